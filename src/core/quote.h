@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QHash>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// One stock's snapshot, every value kept as the provider's text so that prices show the
+// provider's own digits.
+struct Quote {
+    QString code;  // market code, "sh600577"
+    QString name;
+    QString price;
+    QString prev_close;
+    QString open;
+    QString time;  // yyyyMMddhhmmss
+    QString change;
+    QString change_pct;
+
+    // The display text of one of the fields of FIELD_ORDER; empty for any other name.
+    QString field(QStringView name) const;
+
+    friend bool operator==(const Quote&, const Quote&) = default;
+};
+
+// The display fields in column order, and their captions.
+inline const QStringList FIELD_ORDER = {"name", "code", "price", "change", "change_pct"};
+QString field_label(const QString& field_name);
+
+inline constexpr char PLACEHOLDER[] = "--";
+
+// Market code to quote, in the order in which codes were first inserted.
+class QuoteSnapshot {
+public:
+    // Replaces the quote of its code in place, or appends it.
+    void insert(const Quote& quote);
+    void remove(const QString& code);
+    const Quote* find(const QString& code) const;
+    bool contains(const QString& code) const { return _index.contains(code); }
+    qsizetype size() const { return static_cast<qsizetype>(_quotes.size()); }
+    bool empty() const { return _quotes.empty(); }
+    QStringList codes() const;
+
+    auto begin() const { return _quotes.begin(); }
+    auto end() const { return _quotes.end(); }
+
+    friend bool operator==(const QuoteSnapshot& a, const QuoteSnapshot& b) {
+        return a._quotes == b._quotes;
+    }
+
+private:
+    std::vector<Quote> _quotes;
+    QHash<QString, qsizetype> _index;
+};
+
+Q_DECLARE_METATYPE(QuoteSnapshot)
+
+// Field positions in the provider's "~"-separated entry body.
+inline constexpr int IDX_NAME = 1;
+inline constexpr int IDX_CODE = 2;
+inline constexpr int IDX_PRICE = 3;
+inline constexpr int IDX_PREV_CLOSE = 4;
+inline constexpr int IDX_OPEN = 5;
+inline constexpr int IDX_TIME = 30;
+inline constexpr int IDX_CHANGE = 31;
+inline constexpr int IDX_CHANGE_PCT = 32;
+
+// Every entry v_<code>="<body>" of a decoded reply with at least 33 fields, in order of
+// first appearance; a repeated code takes the later entry at the earlier place.
+QuoteSnapshot parse_quotes(QStringView text);

@@ -1,0 +1,265 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/store.h"
+#include "support/scoped_env.h"
+
+// Json has no QTest printer: compare and show both dumps on failure.
+#define QCOMPARE_JSON(actual, expected) \
+    QVERIFY2((actual) == (expected), (Json(actual).dump() + " != " + Json(expected).dump()).c_str())
+
+namespace {
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList keys_of(const Json& object) {
+    QStringList keys;
+    for (const auto& [key, value] : object.items()) {
+        keys.append(QString::fromStdString(key));
+    }
+    return keys;
+}
+
+const QStringList SAVED_KEYS = {"stocks",           "windows",         "style",
+                                "hotkey",           "interval",        "boss_key_hide_main",
+                                "flash_new_window", "market_override", "dismissed_version",
+                                "autostart",        "start_minimized"};
+
+}  // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString path() const { return _dir.filePath("config.json"); }
+
+private slots:
+    void init() { QVERIFY(_dir.isValid()); }
+    void cleanup() {
+        QDir(_dir.path()).removeRecursively();
+        QDir().mkpath(_dir.path());
+    }
+
+    void first_run_uses_the_defaults_and_writes_nothing() {
+        ConfigStore store(path());
+        QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
+        QCOMPARE_JSON(store["hidden"], Json(false));
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    void saved_default_document_has_the_exact_text() {
+        ConfigStore store(path());
+        store.load();
+        store.style()["font_family"] = "微软雅黑";
+        QVERIFY(store.save());
+        const QByteArray expected =
+            "{\n"
+            "  \"stocks\": [],\n"
+            "  \"windows\": {},\n"
+            "  \"style\": {\n"
+            "    \"font_family\": \"微软雅黑\",\n"
+            "    \"font_size\": 10,\n"
+            "    \"color\": \"#8C8C8C\",\n"
+            "    \"alpha\": 60\n"
+            "  },\n"
+            "  \"hotkey\": \"Alt+`\",\n"
+            "  \"interval\": 4,\n"
+            "  \"boss_key_hide_main\": true,\n"
+            "  \"flash_new_window\": true,\n"
+            "  \"market_override\": {},\n"
+            "  \"dismissed_version\": \"\",\n"
+            "  \"autostart\": false,\n"
+            "  \"start_minimized\": false\n"
+            "}";
+        QCOMPARE(read_file(path()), expected);
+        QVERIFY(!QFile::exists(_dir.filePath("config.json.tmp")));
+    }
+
+    void hidden_is_never_loaded_true_nor_written() {
+        write_file(path(), "{\"hidden\": true, \"stocks\": [\"sh600577\"]}");
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE_JSON(store["hidden"], Json(false));
+        QVERIFY(store.save());
+        const Json saved = Json::parse(read_file(path()).toStdString());
+        QVERIFY(!saved.contains("hidden"));
+        QCOMPARE_JSON(saved["stocks"], Json::array({"sh600577"}));
+    }
+
+    void merge_keeps_unknown_keys_after_the_known_ones() {
+        write_file(
+            path(),
+            "{\"zeta\": 1, \"interval\": 9, \"style\": {\"extra\": true, \"color\": \"#FF0000\"}}");
+        ConfigStore store(path());
+        store.load();
+        QVERIFY(store.save());
+        const Json saved = Json::parse(read_file(path()).toStdString());
+        QCOMPARE(keys_of(saved), SAVED_KEYS + QStringList{"zeta"});
+        QCOMPARE_JSON(saved["interval"], Json(9));
+        QCOMPARE(keys_of(saved["style"]),
+                 QStringList({"font_family", "font_size", "color", "alpha", "extra"}));
+        QCOMPARE_JSON(saved["style"]["color"], Json("#FF0000"));
+        QCOMPARE_JSON(saved["style"]["alpha"], Json(60));
+    }
+
+    void window_records_load_unchanged() {
+        write_file(
+            path(),
+            "{\"windows\": {\"nobar\": {\"open\": true}, \"sh600577|price\": {\"open\": false}}}");
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE_JSON(store.windows()["nobar"], Json({{"open", true}}));
+        QCOMPARE(keys_of(store.windows()), QStringList({"nobar", "sh600577|price"}));
+    }
+
+    void damaged_files_load_defaults_and_are_kept_aside_at_the_first_save_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"stocks\": [");
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"stocks\": [\"\xff\xfe\"]}");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"interval\": 9}");
+        QTest::newRow("array at the top") << QByteArray("[]");
+        QTest::newRow("text at the top") << QByteArray("\"hello\"");
+        QTest::newRow("empty file") << QByteArray("");
+    }
+    void damaged_files_load_defaults_and_are_kept_aside_at_the_first_save() {
+        QFETCH(QByteArray, content);
+        write_file(path(), content);
+        ConfigStore store(path());
+        QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
+        QCOMPARE(read_file(path()), content);  // untouched until the next save
+
+        store["interval"] = 7;
+        QVERIFY(store.save());
+        QCOMPARE(read_file(path() + ".bad"), content);
+        QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(7));
+
+        // Later saves keep the copy as it is.
+        store["interval"] = 8;
+        QVERIFY(store.save());
+        QCOMPARE(read_file(path() + ".bad"), content);
+    }
+
+    void a_good_file_is_not_kept_aside() {
+        write_file(path(), "{\"interval\": 5}");
+        ConfigStore store(path());
+        store.load();
+        QVERIFY(store.save());
+        QVERIFY(!QFile::exists(path() + ".bad"));
+    }
+
+    void values_of_the_wrong_type_read_as_defaults() {
+        write_file(path(),
+                   "{\"interval\": \"abc\", \"stocks\": 5, \"windows\": [], \"style\": \"red\",\n"
+                   "                       \"hotkey\": 3, \"autostart\": \"yes\", "
+                   "\"boss_key_hide_main\": 0}");
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE(store.get_int("interval"), 4);
+        QCOMPARE(store.get_string("hotkey"), QString("Alt+`"));
+        QCOMPARE(store.get_bool("autostart"), false);
+        QCOMPARE(store.get_bool("boss_key_hide_main"), true);
+        QCOMPARE(store.get_string_list("stocks"), QStringList());
+        QCOMPARE_JSON(store.stocks(), Json::array());
+        QCOMPARE_JSON(store.windows(), Json::object());
+        QCOMPARE_JSON(store.style(), DEFAULT_STYLE);
+    }
+
+    void typed_readers_take_what_fits() {
+        write_file(path(), "{\"interval\": 7.9, \"stocks\": [\"sh600577\", 1, \"sz000001\"]}");
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE(store.get_int("interval"), 7);
+        QCOMPARE(store.get_string_list("stocks"), QStringList({"sh600577", "sz000001"}));
+    }
+
+    void update_sets_in_order_and_saves() {
+        ConfigStore store(path());
+        store.load();
+        QVERIFY(store.update({{"interval", 10}, {"new_key", "x"}}));
+        const Json saved = Json::parse(read_file(path()).toStdString());
+        QCOMPARE_JSON(saved["interval"], Json(10));
+        QCOMPARE(keys_of(saved).last(), QString("new_key"));
+    }
+
+    void a_failed_save_keeps_the_previous_file() {
+        write_file(path(), "{\"interval\": 5}");
+        ConfigStore store(path());
+        store.load();
+        store["interval"] = 6;
+
+        QVERIFY(QDir().mkpath(_dir.filePath("config.json.tmp/blocker")));  // cannot be written
+        QVERIFY(!store.save());
+        QCOMPARE(read_file(path()), QByteArray("{\"interval\": 5}"));
+        QCOMPARE(store.get_int("interval"), 6);
+        QDir(_dir.filePath("config.json.tmp")).removeRecursively();
+        QVERIFY(store.save());
+        QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(6));
+    }
+
+    void a_refused_rename_fails_and_leaves_no_temporary_file() {
+        QVERIFY(QDir().mkpath(_dir.filePath("config.json/inside")));  // a folder cannot be replaced
+        ConfigStore store(path());
+        store.load();
+        QVERIFY(!store.save());
+        QVERIFY(!QFile::exists(_dir.filePath("config.json.tmp")));
+    }
+
+    void config_dir_follows_appdata_then_xdg() {
+        ScopedEnv appdata("APPDATA", _dir.filePath("appdata").toUtf8());
+        QCOMPARE(config_dir(), _dir.filePath("appdata/Vessamo"));
+        QVERIFY(QFileInfo(_dir.filePath("appdata/Vessamo")).isDir());
+
+        ScopedEnv no_appdata("APPDATA", QByteArray());
+        ScopedEnv xdg("XDG_CONFIG_HOME", _dir.filePath("xdg").toUtf8());
+        QCOMPARE(config_dir(), _dir.filePath("xdg/Vessamo"));
+    }
+
+    void config_dir_falls_back_to_the_home_folder() {
+        write_file(_dir.filePath("blocked"), "a file where a folder should go");
+        ScopedEnv appdata("APPDATA", _dir.filePath("blocked").toUtf8());
+        ScopedEnv home("HOME", _dir.filePath("home").toUtf8());
+        QDir().mkpath(_dir.filePath("home"));
+        QCOMPARE(config_dir(), _dir.filePath("home/.vessamo"));
+    }
+
+    void legacy_file_is_copied_once_and_never_over_an_existing_one() {
+        const QString legacy = _dir.filePath("legacy");
+        const QString target = _dir.filePath("target");
+        QDir().mkpath(legacy);
+        QDir().mkpath(target);
+        write_file(legacy + "/config.json", "old");
+        QFile::setPermissions(legacy + "/config.json", QFile::ReadOwner | QFile::WriteOwner);
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1700000000);
+        {
+            QFile file(legacy + "/config.json");
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        migrate_legacy(legacy, target);
+        QCOMPARE(read_file(target + "/config.json"), QByteArray("old"));
+        QCOMPARE(QFileInfo(target + "/config.json").lastModified(), stamp);
+
+        write_file(legacy + "/config.json", "newer");
+        migrate_legacy(legacy, target);
+        QCOMPARE(read_file(target + "/config.json"), QByteArray("old"));
+
+        // The same folder under two names: nothing happens.
+        migrate_legacy(target + "/../target", target);
+        QCOMPARE(read_file(target + "/config.json"), QByteArray("old"));
+        migrate_legacy(_dir.filePath("missing"), _dir.filePath("elsewhere"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"
