@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Start at login: the Run key value "Lanmoor" on Windows, an XDG autostart entry on Linux.
+// The configuration is the master copy; sync() brings the system in line with it.
+namespace autostart {
+
+bool available();
+QString executable_command();
+bool is_enabled();
+bool enable();
+bool disable();
+void sync(bool enabled);
+
+}  // namespace autostart

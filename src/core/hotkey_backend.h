@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QCoreApplication;
+
+// One system-wide key combination on one platform. The combination arrives in its Windows
+// form: a RegisterHotKey modifier mask (without MOD_NOREPEAT) and a virtual-key code.
+class HotkeyBackend {
+public:
+    virtual ~HotkeyBackend() = default;
+    // Why no combination can be registered on this system at all; empty when one can.
+    virtual QString unavailable_reason() const = 0;
+    // Grabs the combination; returns an empty text on success, else the reason.
+    virtual QString grab(unsigned modifiers, unsigned virtual_key) = 0;
+    // Releases the grabbed combination, if any; safe to call at any time.
+    virtual void release() = 0;
+    // True when a native message is one press of the grabbed combination (auto-repeat of a
+    // held key is not a new press). `result` is set as the event filter must report it.
+    virtual bool is_press(const QByteArray& event_type, void* message, qintptr* result) = 0;
+};
+
+// The backend of the platform this program was built for.
+std::unique_ptr<HotkeyBackend> make_platform_hotkey_backend(QCoreApplication* application);

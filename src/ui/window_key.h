@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+// Names one floating window: a stock's market code and one of its display fields.
+struct WindowKey {
+    QString code;   // "sh600577"
+    QString field;  // "price"
+    friend bool operator==(const WindowKey&, const WindowKey&) = default;
+};
+
+inline size_t qHash(const WindowKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.code, key.field);
+}
+
+// "sh600577|price"; the text splits at its first bar, and a text without one is all code.
+QString key_to_config(const WindowKey& key);
+WindowKey key_from_config(const QString& text);
