@@ -187,6 +187,15 @@ class Desktop:
             "name": name.group(1) if name else "",
         }
 
+    def close_window(self, window):
+        """Asks for the window to close as the window manager's close button does."""
+        self.xdotool("windowactivate", "--sync", str(window))
+        self.xdotool("key", "alt+F4")
+
+    def click(self, window, button="1"):
+        self.xdotool("mousemove", "--window", str(window), "8", "8")
+        self.xdotool("click", button)
+
     def window_type(self, window):
         result = subprocess.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"],
                                 env=self.env, capture_output=True, text=True, timeout=10)
@@ -319,9 +328,7 @@ class Program:
         return wait_for(find, timeout, "the tray icon")
 
     def quit_from_tray(self):
-        icon = self.tray_icon()
-        self.desktop.xdotool("mousemove", "--window", str(icon), "8", "8")
-        self.desktop.xdotool("click", "3")
+        self.desktop.click(self.tray_icon(), "3")
         # The menu opens with nothing selected: Up selects its last entry, "退出".
         time.sleep(0.3)
         self.desktop.xdotool("key", "Up", "Return")

@@ -1,8 +1,10 @@
-"""Three watched stocks: one batch request, the table fills, and the tray's quit saves."""
+"""Three watched stocks: one batch request and the table fills; closing the main window hides
+it into the tray with one balloon per run; the tray's quit saves."""
 
 import json
 import os
 import sys
+import time
 
 import harness
 from harness import check, wait_for
@@ -11,7 +13,7 @@ PROGRAM, QUOTE_SIM = sys.argv[1], sys.argv[2]
 CODES = ["sh600519", "sz300750", "bj920118"]
 
 
-def test_table_fills_from_one_batch_request_and_quit_saves():
+def test_table_fills_closes_to_tray_and_quit_saves():
     with harness.Desktop(accessibility=True) as desktop, \
             harness.QuoteSim(desktop, QUOTE_SIM) as sim:
         appdata = os.path.join(desktop.workdir, "appdata")
@@ -43,6 +45,21 @@ def test_table_fills_from_one_batch_request_and_quit_saves():
         check(all(codes == CODES for codes in requests),
               f"a request was not the whole batch: {requests}")
 
+        # Closing hides into the tray; the balloon says so the first time only.
+        tip = "程序仍在后台运行，单击托盘图标可重新打开。"
+        main = desktop.main_window(program.pid)
+        desktop.close_window(main)
+        wait_for(lambda: not desktop.viewable(main), 5, "the close to hide the main window")
+        wait_for(lambda: tip in a11y.texts(program.pid), 5, "the balloon on the first close")
+        desktop.click(program.tray_icon())
+        wait_for(lambda: desktop.viewable(main), 5, "a tray click to show the main window")
+        wait_for(lambda: tip not in a11y.texts(program.pid), 8, "the balloon to go")
+        desktop.close_window(main)
+        wait_for(lambda: not desktop.viewable(main), 5, "the second close to hide the window")
+        time.sleep(1)
+        check(tip not in a11y.texts(program.pid), "the balloon came again on the second close")
+        check(program.process.poll() is None, "closing the main window ended the program")
+
         program.quit_from_tray()
         check(program.wait_exit() == 0, "the program did not end with 0")
         with open(path, encoding="utf-8") as source:
@@ -52,4 +69,4 @@ def test_table_fills_from_one_batch_request_and_quit_saves():
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run_tests([test_table_fills_from_one_batch_request_and_quit_saves]))
+    sys.exit(harness.run_tests([test_table_fills_closes_to_tray_and_quit_saves]))
