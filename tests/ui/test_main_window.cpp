@@ -172,6 +172,7 @@ private slots:
     void look_up_texts_data();
     void look_up_texts();
     void look_up_of_a_listed_code_cannot_be_added();
+    void look_up_note_names_the_other_markets_sorted();
     void second_click_while_looking_up_sends_nothing();
     void add_and_remove_save_and_drop_window_records();
     void remove_without_selection_says_so();
@@ -253,6 +254,30 @@ void TestMainWindow::look_up_of_a_listed_code_cannot_be_added() {
     QVERIFY2(rig.result()->text().endsWith(QStringLiteral(" · 已在自选股中")),
              qPrintable(rig.result()->text()));
     QVERIFY(!rig.add_button()->isEnabled());
+}
+
+void TestMainWindow::look_up_note_names_the_other_markets_sorted() {
+    Rig rig;
+    rig.look_up_and_wait(QStringLiteral("000001"));
+    auto* fetcher = rig.window->findChild<QuoteFetcher*>();
+    QVERIFY(fetcher);
+
+    // The same number on three markets: the preferred one is picked, the others are named.
+    QuoteSnapshot reply;
+    reply.insert(make_quote("sh000001", QStringLiteral("上证指数"), QStringLiteral("3000.00")));
+    reply.insert(make_quote("sz000001", QStringLiteral("平安银行"), QStringLiteral("10.50")));
+    reply.insert(make_quote("bj000001", QStringLiteral("北证某股"), QStringLiteral("5.00")));
+    emit fetcher->fetched(reply);
+    QCOMPARE(rig.result()->text(),
+             QStringLiteral("平安银行\u3000000001\u3000现价 10.50"
+                            "（同号还匹配 bj000001, sh000001，按规则选用 sz000001）"));
+    QVERIFY(rig.add_button()->isEnabled());
+
+    // A reply without any candidate of the number cannot be added.
+    QuoteSnapshot other;
+    other.insert(make_quote("sh600519", QStringLiteral("贵州茅台"), QStringLiteral("1460.00")));
+    emit fetcher->fetched(other);
+    QCOMPARE(rig.result()->text(), QStringLiteral("未查询到 000001 的行情，不能添加"));
 }
 
 void TestMainWindow::second_click_while_looking_up_sends_nothing() {
