@@ -3,7 +3,8 @@
 # server with a window manager and a tray host, against build/quote-sim, with 50 stocks,
 # 20 open floating windows and a 1 s refresh interval. Prints the average CPU use of one core
 # (from /proc), the peak and steady resident memory, and the time from the process start to
-# the main window being mapped.
+# the main window being mapped. The program and the simulator run on a clock that starts at
+# 10:00 of the last weekday (libfaketime), so the 1 s refresh really runs as in a session.
 #   bench/program_load.sh [seconds]     (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,14 +48,31 @@ def rss_kib(pid):
         return int(statm.read().split()[1]) * page_kib
 
 
-with harness.Desktop() as desktop, harness.QuoteSim(desktop, sim_path) as sim:
-    appdata = os.path.join(desktop.workdir, "appdata")
-    harness.write_config(appdata, {"stocks": stocks, "windows": windows, "interval": 1,
-                                   "flash_new_window": False})
+day = time.localtime()
+while time.strftime("%a", day) in ("Sat", "Sun"):
+    day = time.localtime(time.mktime(day) - 86400)
+session = time.strftime("%Y-%m-%d", day) + " 10:00:00"
+faketime = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+            "FAKETIME": "@" + session, "FAKETIME_DONT_RESET": "1"}
+
+with harness.Desktop() as desktop, \
+        harness.QuoteSim(desktop, sim_path, ["--start-at", session]) as sim:
+    def configure(name):
+        appdata = os.path.join(desktop.workdir, name)
+        harness.write_config(appdata, {"stocks": stocks, "windows": windows, "interval": 1,
+                                       "flash_new_window": False})
+        return appdata
+
+    # Start time on the real clock (libfaketime itself slows a start down).
     started = time.monotonic()
-    program = harness.Program(desktop, program_path, appdata, endpoint=sim.endpoint)
-    program.wait_main_window(timeout=30)
+    first = harness.Program(desktop, program_path, configure("first"), endpoint=sim.endpoint)
+    first.wait_main_window(timeout=30)
     start_ms = (time.monotonic() - started) * 1000
+    first.kill()
+
+    program = harness.Program(desktop, program_path, configure("load"), endpoint=sim.endpoint,
+                              extra_env=faketime)
+    program.wait_main_window(timeout=30)
     harness.wait_for(lambda: len([w for w in desktop.floating_windows(program.pid)
                                   if desktop.viewable(w)]) == 20, 30, "20 floating windows")
 
@@ -74,13 +92,17 @@ with harness.Desktop() as desktop, harness.QuoteSim(desktop, sim_path) as sim:
     steady = sorted(samples[len(samples) // 2:])[len(samples[len(samples) // 2:]) // 2]
     requests = len(sim.requested_code_lists()) - requests_before
     with open(f"/proc/{program.pid}/status") as status:
-        hwm = next(int(line.split()[1]) for line in status if line.startswith("VmHWM"))
+        memory = {line.split(":")[0]: int(line.split()[1]) for line in status
+                  if line.startswith(("VmHWM", "RssAnon", "RssFile", "RssShmem"))}
+    hwm = memory["VmHWM"]
     program.kill()
 
 print(f"stocks {len(stocks)}, floating windows 20, interval 1 s, measured {elapsed:.0f} s")
 print(f"quote requests during the measurement: {requests}")
-print(f"start to main window mapped: {start_ms:.0f} ms")
+print(f"start to main window mapped: {start_ms:.0f} ms (polled every 50 ms)")
 print(f"average CPU: {cpu:.2f} % of one core")
 print(f"RSS: peak {max(peak, hwm) / 1024:.1f} MiB (VmHWM {hwm / 1024:.1f} MiB), "
       f"steady {steady / 1024:.1f} MiB")
+print(f"  at the end: anonymous {memory['RssAnon'] / 1024:.1f} MiB, "
+      f"file-backed {memory['RssFile'] / 1024:.1f} MiB, shared {memory['RssShmem'] / 1024:.1f} MiB")
 PYTHON

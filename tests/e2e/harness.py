@@ -246,9 +246,10 @@ def _stop_group(process):
 class QuoteSim:
     """The provider simulator on a free loopback port, logging every request."""
 
-    def __init__(self, desktop, binary):
+    def __init__(self, desktop, binary, extra_args=()):
         self.desktop = desktop
         self.binary = binary
+        self.extra_args = list(extra_args)
         self.log_path = os.path.join(desktop.workdir, "quote-sim-requests.log")
         self.process = None
         self.port = None
@@ -256,7 +257,7 @@ class QuoteSim:
     def __enter__(self):
         # The simulator prints its address on its first line, then every request it gets.
         with open(self.log_path, "wb") as log:
-            self.process = self.desktop._spawn([self.binary, "--port", "0"],
+            self.process = self.desktop._spawn([self.binary, "--port", "0", *self.extra_args],
                                                env=dict(os.environ), stdout=log)
         def address():
             check(self.process.poll() is None, "quote-sim ended at start")
