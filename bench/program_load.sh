@@ -76,7 +76,11 @@ with harness.Desktop() as desktop, \
     harness.wait_for(lambda: len([w for w in desktop.floating_windows(program.pid)
                                   if desktop.viewable(w)]) == 20, 30, "20 floating windows")
 
-    # Settle, then measure.
+    # The way it runs all day: the main window closed into the tray, the floating windows on
+    # screen. (A shown, focused main window adds the code input's cursor blink, 2 wakeups a second.)
+    main = desktop.main_window(program.pid)
+    desktop.close_window(main)
+    harness.wait_for(lambda: not desktop.viewable(main), 10, "the main window in the tray")
     time.sleep(3)
     requests_before = len(sim.requested_code_lists())
     ticks_before, clock_before = cpu_ticks(program.pid), time.monotonic()
@@ -97,7 +101,8 @@ with harness.Desktop() as desktop, \
     hwm = memory["VmHWM"]
     program.kill()
 
-print(f"stocks {len(stocks)}, floating windows 20, interval 1 s, measured {elapsed:.0f} s")
+print(f"stocks {len(stocks)}, floating windows 20, interval 1 s, main window in the tray, "
+      f"measured {elapsed:.0f} s")
 print(f"quote requests during the measurement: {requests}")
 print(f"start to main window mapped: {start_ms:.0f} ms (polled every 50 ms)")
 print(f"average CPU: {cpu:.2f} % of one core")
