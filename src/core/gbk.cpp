@@ -2,7 +2,9 @@
 
 #include <QStringDecoder>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -126,6 +128,22 @@ QString decode_gbk(QByteArrayView bytes) {
 
     qsizetype at = 0;
     while (at < size) {
+        // Replies are mostly ASCII digits: widen eight bytes at a time while none has its top bit.
+        while (at + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, data + at, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            for (int i = 0; i < 8; ++i) {
+                out[i] = data[at + i];
+            }
+            out += 8;
+            at += 8;
+        }
+        if (at >= size) {
+            break;
+        }
         const unsigned char lead = data[at];
         if (lead < 0x80) {
             *out++ = lead;

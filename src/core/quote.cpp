@@ -2,7 +2,7 @@
 
 #include "core/codes.h"
 
-#include <QList>
+#include <array>
 
 namespace {
 
@@ -126,8 +126,20 @@ QuoteSnapshot parse_quotes(QStringView text) {
         }
         const QStringView body = text.sliced(body_at, next_quote_mark - body_at);
         from = next_quote_mark + 1;
-        const QList<QStringView> fields = body.split(u'~');
-        if (fields.size() < MIN_FIELDS) {
+        // Only the first MIN_FIELDS fields are read; splitting the whole body of 88 would cost
+        // an allocation per entry.
+        std::array<QStringView, MIN_FIELDS> fields;
+        int count = 0;
+        for (qsizetype start = 0; count < MIN_FIELDS; ++count) {
+            const qsizetype tilde = body.indexOf(u'~', start);
+            if (tilde < 0) {
+                fields[static_cast<std::size_t>(count++)] = body.sliced(start);
+                break;
+            }
+            fields[static_cast<std::size_t>(count)] = body.sliced(start, tilde - start);
+            start = tilde + 1;
+        }
+        if (count < MIN_FIELDS) {
             continue;
         }
         Quote quote;

@@ -26,6 +26,9 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QString();
         QTest::newRow("ascii with control bytes")
             << bytes({0x41, 0x00, 0x7F, 0x7E}) << QString::fromUtf16(u"A\u0000\u007F~", 4);
+        QTest::newRow("long ascii runs around a pair")
+            << QByteArray("v_sh600577=\"1~\xBE\xAB~600577~6.12~\xD6")
+            << QString::fromUtf16(u"v_sh600577=\"1~精~600577~6.12~\uFFFD");
         QTest::newRow("two-byte name")
             << bytes({0xBE, 0xAB, 0xB4, 0xEF}) << QString::fromUtf16(u"精达");
         QTest::newRow("full-width letter")
