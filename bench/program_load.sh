@@ -8,6 +8,8 @@
 #   bench/program_load.sh [seconds]     (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages
+scripts/ensure-packages "${TEST_PACKAGES[@]}" "${DEMO_PACKAGES[@]}"
 exec /usr/bin/python3 - "${1:-60}" "$PWD/build/lanmoor" "$PWD/build/quote-sim" <<'PYTHON'
 import os
 import subprocess
