@@ -27,6 +27,8 @@ bool FakeHotkeyBackend::is_press(const QByteArray& event_type, void* message, qi
     if (event_type != EVENT_TYPE || message != this || !_current) {
         return false;
     }
-    *result = 0;
+    if (result != nullptr) {
+        *result = 0;
+    }
     return true;
 }
