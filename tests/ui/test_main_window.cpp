@@ -21,33 +21,35 @@
 #include "core/quote_fetcher.h"
 #include "core/store.h"
 #include "quote_sim.h"
+#include "support/fake_hotkey_backend.h"
 #include "support/scoped_env.h"
 #include "ui/float_manager.h"
 #include "ui/main_window.h"
 
 namespace {
 
-// Grabs every combination and tells the test when the combination is released.
+// The shared fake, which also tells the test when the combination is released.
 class RecordingHotkeyBackend final : public HotkeyBackend {
 public:
-    explicit RecordingHotkeyBackend(std::function<void()> on_release)
-        : _on_release(std::move(on_release)) {}
-    QString unavailable_reason() const override { return {}; }
-    QString grab(unsigned, unsigned) override {
-        _grabbed = true;
-        return {};
+    RecordingHotkeyBackend(FakeHotkeyBackend& fake, std::function<void()> on_release)
+        : _fake(fake), _on_release(std::move(on_release)) {}
+    QString unavailable_reason() const override { return _fake.unavailable_reason(); }
+    QString grab(unsigned modifiers, unsigned virtual_key) override {
+        return _fake.grab(modifiers, virtual_key);
     }
     void release() override {
-        if (_grabbed && _on_release) {
+        if (_fake.current() && _on_release) {
             _on_release();
         }
-        _grabbed = false;
+        _fake.release();
     }
-    bool is_press(const QByteArray&, void*, qintptr*) override { return false; }
+    bool is_press(const QByteArray& event_type, void* message, qintptr* result) override {
+        return _fake.is_press(event_type, message, result);
+    }
 
 private:
+    FakeHotkeyBackend& _fake;
     std::function<void()> _on_release;
-    bool _grabbed = false;
 };
 
 // The window with everything it talks to, against the simulator on 127.0.0.1 and a
@@ -67,13 +69,15 @@ struct Rig {
         monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 1);
         manager = std::make_unique<FloatManager>(*config);
         hotkey = std::make_unique<GlobalHotkey>(
-            qApp, std::make_unique<RecordingHotkeyBackend>([this] { on_release(); }));
+            qApp, std::make_unique<RecordingHotkeyBackend>(fake_hotkey, [this] { on_release(); }));
+        QVERIFY(hotkey->register_hotkey(QStringLiteral("Alt+`")));
         window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey);
         QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                          &FloatManager::set_quotes);
     }
     ~Rig() {
         window.reset();
+        hotkey.reset();  // before on_release goes
         manager.reset();
     }
 
@@ -142,6 +146,7 @@ struct Rig {
     QString path;
     QuoteSimServer sim;
     std::unique_ptr<ScopedEnv> endpoint;
+    FakeHotkeyBackend fake_hotkey;
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<QuoteFetcher> fetcher;
     std::unique_ptr<QuoteMonitor> monitor;
@@ -364,13 +369,13 @@ void TestMainWindow::boss_key_counts_and_hides_main_window() {
     rig.window->show();
     QAction* toggle = rig.toolbar_action(QStringLiteral("隐藏所有悬浮窗"));
 
-    emit rig.hotkey->activated();
+    QVERIFY(rig.fake_hotkey.press());
     QCOMPARE(rig.status(), QStringLiteral("已隐藏（当前没有打开的悬浮窗）"));
     QVERIFY(rig.manager->hidden());
     QVERIFY(!rig.window->isVisible());
     QCOMPARE(toggle->text(), QStringLiteral("显示所有悬浮窗"));
 
-    emit rig.hotkey->activated();
+    QVERIFY(rig.fake_hotkey.press());
     QCOMPARE(rig.status(), QStringLiteral("已恢复（当前没有打开的悬浮窗）"));
     QVERIFY(!rig.manager->hidden());
     QVERIFY(!rig.window->isVisible());  // restoring never shows the main window
@@ -392,7 +397,7 @@ void TestMainWindow::boss_key_leaves_main_window_when_told_to() {
     Rig rig(Json{{"stocks", {"sh600519"}}, {"boss_key_hide_main", false}});
     rig.window->show();
     rig.manager->open({"sh600519", "price"});
-    emit rig.hotkey->activated();
+    QVERIFY(rig.fake_hotkey.press());
     QCOMPARE(rig.status(), QStringLiteral("已隐藏 1 个悬浮窗"));
     QVERIFY(rig.manager->hidden());
     QVERIFY(rig.window->isVisible());
@@ -420,7 +425,6 @@ void TestMainWindow::close_without_tray_goes_through() {
 
 void TestMainWindow::quit_stops_saves_releases_and_ends_the_loop() {
     Rig rig(Json{{"stocks", {"sh600519"}}, {"interval", 1}});
-    QVERIFY(rig.hotkey->register_hotkey(QStringLiteral("Alt+`")));
     rig.tray()->show();
     rig.monitor->start();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.requests().isEmpty(), 5000);
@@ -443,6 +447,7 @@ void TestMainWindow::quit_stops_saves_releases_and_ends_the_loop() {
     QVERIFY(tray_at_release);
     QVERIFY(!rig.tray()->isVisible());
     QVERIFY(!rig.hotkey->registered());
+    QVERIFY(!rig.fake_hotkey.press());
     // The refresh is stopped: no request follows within several intervals.
     const auto requests = rig.sim.requests().size();
     QTest::qWait(2500);
