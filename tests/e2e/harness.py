@@ -329,10 +329,13 @@ class Program:
         return wait_for(find, timeout, "the tray icon")
 
     def quit_from_tray(self):
-        self.desktop.click(self.tray_icon(), "3")
+        desktop = self.desktop
+        before = set(desktop.windows_of(self.pid))
+        desktop.click(self.tray_icon(), "3")
+        wait_for(lambda: any(desktop.viewable(w) for w in desktop.windows_of(self.pid)
+                             if w not in before), 5, "the tray menu")
         # The menu opens with nothing selected: Up selects its last entry, "退出".
-        time.sleep(0.3)
-        self.desktop.xdotool("key", "Up", "Return")
+        desktop.xdotool("key", "Up", "Return")
 
 
 def write_config(appdata, document):
