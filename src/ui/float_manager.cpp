@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ui/float_window.h"
+#include "ui/native_window.h"
 
 namespace {
 
@@ -94,9 +95,7 @@ void FloatManager::_save() {
 void FloatManager::_show(FloatWindow& window) {
     const QPoint place = window.pos();
     window.show();
-    // Under an X11 window manager a frameless tool window can read 0,0 right after the show
-    // while it stands elsewhere; every position saved later would then be wrong.
-    window.move(place);
+    native_window::settle_after_show(window, place);
 }
 
 Json FloatManager::_effective_style() const {

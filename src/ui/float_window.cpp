@@ -329,6 +329,7 @@ void FloatWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // At every show: a window shown again after a hide may have lost the style.
     _apply_no_activate();
+    native_window::keep_off_taskbar(*this);
 }
 
 bool FloatWindow::_native_drag(QPoint global_pos) {

@@ -21,4 +21,12 @@ void apply_no_activate(QWidget& window) {
     win32::apply_no_activate(static_cast<std::uintptr_t>(window.winId()));
 }
 
+void settle_after_show(QWidget&, QPoint) {
+    // The position the window was given before the show holds.
+}
+
+void keep_off_taskbar(QWidget&) {
+    // A tool window has no task-bar button on Windows.
+}
+
 }  // namespace native_window
