@@ -384,6 +384,9 @@ private slots:
     // Without a system move the window follows the pointer until the release, which reports
     // the position once.
     void left_drag_moves_the_window_and_reports_once() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows moves the window in the system's own move loop");
+#endif
         Fixture fixture;
         FloatWindow& window = *fixture.window;
         window.set_text("12.34");
