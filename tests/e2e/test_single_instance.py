@@ -18,14 +18,18 @@ def test_second_start_says_already_running():
         before = (open(path, "rb").read(), os.stat(path).st_mtime_ns)
 
         second = harness.Program(desktop, PROGRAM, appdata)
-        box = wait_for(lambda: next((w for w in desktop.windows_of(second.pid)
-                                     if desktop.viewable(w)), None), 15, "the message box")
-        check("Lanmoor" in desktop.window_info(box)["name"], "the box is not titled Lanmoor")
+        def titled_box():
+            for window in desktop.windows_of(second.pid):
+                info = desktop.window_info(window)
+                if info and info["viewable"] and "Lanmoor" in info["name"]:
+                    return window
+            return None
+        box = wait_for(titled_box, 15, "the message box titled Lanmoor")
         a11y = harness.Accessibility(desktop)
         wait_for(lambda: "程序已经在运行了。" in a11y.texts(second.pid), 10,
                  "the text of the box")
         desktop.xdotool("windowactivate", "--sync", str(box))
-        desktop.xdotool("key", "--window", str(box), "Return")
+        desktop.xdotool("key", "Return")
         check(second.wait_exit() == 0, "the second copy did not end with 0")
 
         check((open(path, "rb").read(), os.stat(path).st_mtime_ns) == before,
