@@ -3,6 +3,7 @@
 #include "core/codes.h"
 
 #include <QList>
+#include <array>
 
 namespace {
 
@@ -36,6 +37,30 @@ bool market_code_at(QStringView text, qsizetype at) {
             return false;
         }
     }
+    return true;
+}
+
+// The first MIN_FIELDS "~"-separated fields of a body; false when it has fewer. The rest
+// of the body is never looked at.
+bool split_leading_fields(QStringView body, std::array<QStringView, MIN_FIELDS>& fields) {
+    // Fields are short: a plain loop beats a library search call per separator.
+    std::size_t index = 0;
+    qsizetype start = 0;
+    const qsizetype size = body.size();
+    for (qsizetype at = 0; at < size && index + 1 < fields.size(); ++at) {
+        if (body[at] == u'~') {
+            fields[index++] = body.sliced(start, at - start);
+            start = at + 1;
+        }
+    }
+    if (index + 1 < fields.size()) {
+        return false;
+    }
+    qsizetype end = start;
+    while (end < size && body[end] != u'~') {
+        ++end;
+    }
+    fields[index] = body.sliced(start, end - start);
     return true;
 }
 
@@ -126,8 +151,8 @@ QuoteSnapshot parse_quotes(QStringView text) {
         }
         const QStringView body = text.sliced(body_at, next_quote_mark - body_at);
         from = next_quote_mark + 1;
-        const QList<QStringView> fields = body.split(u'~');
-        if (fields.size() < MIN_FIELDS) {
+        std::array<QStringView, MIN_FIELDS> fields;
+        if (!split_leading_fields(body, fields)) {
             continue;
         }
         Quote quote;
