@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/autostart.h"
 #include "ui/app_settings_dialog.h"
 
 namespace {
@@ -83,6 +84,16 @@ private slots:
             QVERIFY(hint(dialog).contains(QStringLiteral("~/.config/autostart/Lanmoor.desktop")));
             QCOMPARE(hint(dialog).count(u'\n'), available ? 1 : 2);
         }
+    }
+
+    void platform_dialog_follows_availability() {
+        AppSettingsDialog dialog(true, false);
+        QCOMPARE(autostart_box(dialog)->isEnabled(), autostart::available());
+        QVERIFY(autostart_box(dialog)->isChecked());
+        QCOMPARE(autostart_box(dialog)->text(), platform_app_settings_texts().autostart_box);
+#ifndef Q_OS_WIN
+        QCOMPARE(&platform_app_settings_texts(), &linux_app_settings_texts());
+#endif
     }
 
     void ok_reports_both_switches_once() {
