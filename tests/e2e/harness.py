@@ -168,6 +168,8 @@ class Desktop:
         return [int(w) for w in out.split()]
 
     def window_info(self, window):
+        if window is None:
+            return None  # xwininfo without an id would wait for a mouse click
         result = subprocess.run(["xwininfo", "-id", str(window)], env=self.env,
                                 capture_output=True, text=True, timeout=10)
         if result.returncode != 0:

@@ -35,7 +35,8 @@ def test_second_start_says_already_running():
         check((open(path, "rb").read(), os.stat(path).st_mtime_ns) == before,
               "the second copy touched the configuration")
         check(first.process.poll() is None, "the first copy ended")
-        check(desktop.viewable(desktop.main_window(first.pid)), "the first copy's window went")
+        wait_for(lambda: desktop.viewable(desktop.main_window(first.pid)), 10,
+                 "the first copy's main window, still shown")
         first.kill()
 
 
