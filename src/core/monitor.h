@@ -14,8 +14,12 @@ class QuoteFetcher;
 
 enum class MarketJudgement { Closed, Open, Undecided };
 
+// Monday to Friday, 09:15:00–11:30:00 and 13:00:00–15:00:00, both ends included.
 bool is_trading_time(const QDateTime& now);
+// The first five minutes of the morning session, when quotes may still carry the previous
+// trading day's time.
 bool in_close_judge_grace(const QDateTime& now);
+// The date of the first quote whose time starts with a valid yyyyMMdd.
 std::optional<QDate> market_date(const QuoteSnapshot& quotes);
 MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes);
 
@@ -29,6 +33,7 @@ public:
     static constexpr int MAX_BACKOFF_SEC = 60;
     static constexpr int CLOSE_JUDGE_DELAY_SEC = 5 * 60;
     static constexpr int DEFAULT_INTERVAL_SEC = 4;
+    static constexpr int MIN_INTERVAL_SEC = 1;
 
     // `clock` defaults to the system clock; it must outlive the monitor.
     explicit QuoteMonitor(QuoteFetcher* fetcher, int interval_sec = DEFAULT_INTERVAL_SEC,
@@ -42,7 +47,29 @@ public:
     void stop();
     void refresh_now();
 
+    // The delay the timer was last started with while it runs; none while it is stopped.
+    std::optional<int> armed_delay_ms() const;
+
 signals:
     void quotes_updated(QuoteSnapshot quotes);
     void status_changed(QString text);
+
+private:
+    void _tick();
+    void _on_fetched(const QuoteSnapshot& batch);
+    void _on_failed(const QString& message);
+    bool _should_fetch();
+    int _next_delay_ms();
+    void _schedule();
+
+    QuoteFetcher* _fetcher;
+    const Clock* _clock;
+    int _interval_sec;
+    QStringList _codes;
+    QuoteSnapshot _quotes;
+    qint64 _failures = 0;
+    bool _closed_today = false;
+    std::optional<QDate> _closed_checked_for;
+    bool _force_once = false;
+    QTimer* _timer;
 };

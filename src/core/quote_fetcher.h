@@ -17,10 +17,14 @@ inline constexpr char QUOTE_REFERER[] = "https://gu.qq.com/";
 // Overrides the endpoint for tests and demos: an http or https URL with scheme, host and an
 // optional port, nothing else.
 inline constexpr char QUOTE_ENDPOINT_ENV[] = "LANMOOR_QUOTE_ENDPOINT";
+inline constexpr char QUOTE_USER_AGENT[] = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
 
 // The endpoint in force: the environment override when it is valid, else the default. An
 // invalid override is reported with one line on standard error.
 QUrl quote_endpoint();
+// The request address for a cleaned list of codes: the endpoint, "/q=" and the codes joined by
+// commas.
+QUrl quote_request_url(const QUrl& endpoint, const QStringList& codes);
 
 // Asks the provider for a list of stocks in one GET, one request at a time.
 class QuoteFetcher final : public QObject {
@@ -42,4 +46,15 @@ public:
 signals:
     void fetched(QuoteSnapshot quotes);
     void failed(QString message);
+
+private:
+    void _on_ready_read();
+    void _on_finished(QNetworkReply* reply);
+
+    QNetworkAccessManager* _nam;
+    QPointer<QNetworkReply> _reply;
+    QTimer* _timer;
+    QUrl _endpoint;
+    int _timeout_ms;
+    bool _body_too_large = false;
 };

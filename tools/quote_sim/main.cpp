@@ -1,0 +1,113 @@
+// quote-sim: answers quote requests on 127.0.0.1 like the provider, for demos without
+// internet and for trying failure cases by hand.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "quote_sim.h"
+
+namespace {
+
+std::optional<QDateTime> parse_instant(const QString& text) {
+    const QDateTime instant = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return instant.isValid() ? std::optional<QDateTime>(instant) : std::nullopt;
+}
+
+// The weekday before today: quotes dated then make today look like a market holiday.
+QDate previous_weekday() {
+    QDate day = QDate::currentDate().addDays(-1);
+    while (day.dayOfWeek() > 5) {
+        day = day.addDays(-1);
+    }
+    return day;
+}
+
+void fail(const QString& message) {
+    std::fprintf(stderr, "quote-sim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quote-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Answers GET /q=<codes> on 127.0.0.1 with GBK quote entries whose prices wander.\n"
+        "Prints the address it listens on, then each request's line and headers."));
+    parser.addHelpOption();
+    const QCommandLineOption port({"p", "port"}, "Port to listen on (0 picks one).", "port", "0");
+    const QCommandLineOption at("at", "Fixed simulated time.", "yyyy-MM-dd HH:mm:ss");
+    const QCommandLineOption start_at("start-at", "Simulated clock starts here and runs on.",
+                                      "yyyy-MM-dd HH:mm:ss");
+    const QCommandLineOption date("date", "Date of every quote time.", "yyyy-MM-dd");
+    const QCommandLineOption holiday("holiday", "Date quotes on the previous weekday.");
+    const QCommandLineOption delay("delay", "Wait before answering.", "ms", "0");
+    const QCommandLineOption status("status", "Answer with this HTTP status.", "code", "200");
+    const QCommandLineOption close_mid_body("close-mid-body", "Send half the body and close.");
+    const QCommandLineOption oversized("oversized", "Send a body of more than 4 MiB.");
+    const QCommandLineOption invalid_gbk("invalid-gbk", "Put bytes that are not GBK in names.");
+    const QCommandLineOption html("html", "Send an HTML page with status 200.");
+    const QCommandLineOption empty("empty", "Send an empty body with status 200.");
+    const QCommandLineOption unknown("unknown", "Answer these codes as unknown.", "code,...");
+    const QCommandLineOption seed("seed", "Seed of the price walk (0 for a random one).", "n", "0");
+    const QCommandLineOption quiet({"q", "quiet"}, "Do not log requests.");
+    parser.addOptions({port, at, start_at, date, holiday, delay, status, close_mid_body, oversized,
+                       invalid_gbk, html, empty, unknown, seed, quiet});
+    parser.process(app);
+
+    bool ok = false;
+    const uint port_number = parser.value(port).toUInt(&ok);
+    if (!ok || port_number > 65535) {
+        fail(QStringLiteral("bad port: ") + parser.value(port));
+    }
+    QuoteSimServer server(nullptr, parser.value(seed).toUInt());
+    QuoteSimOptions& options = server.options();
+    if (parser.isSet(at) && !(options.fixed_time = parse_instant(parser.value(at)))) {
+        fail(QStringLiteral("bad --at: ") + parser.value(at));
+    }
+    if (parser.isSet(start_at) && !(options.start_time = parse_instant(parser.value(start_at)))) {
+        fail(QStringLiteral("bad --start-at: ") + parser.value(start_at));
+    }
+    if (parser.isSet(date)) {
+        const QDate day = QDate::fromString(parser.value(date), Qt::ISODate);
+        if (!day.isValid()) {
+            fail(QStringLiteral("bad --date: ") + parser.value(date));
+        }
+        options.fixed_date = day;
+    }
+    if (parser.isSet(holiday)) {
+        options.fixed_date = previous_weekday();
+    }
+    options.delay_ms = parser.value(delay).toInt();
+    options.http_status = parser.value(status).toInt(&ok);
+    if (!ok || options.http_status < 100 || options.http_status > 599) {
+        fail(QStringLiteral("bad --status: ") + parser.value(status));
+    }
+    options.close_mid_body = parser.isSet(close_mid_body);
+    options.oversized_body = parser.isSet(oversized);
+    options.invalid_gbk = parser.isSet(invalid_gbk);
+    options.html_page = parser.isSet(html);
+    options.empty_body = parser.isSet(empty);
+    if (parser.isSet(unknown)) {
+        options.unknown_codes = parser.value(unknown).split(u',', Qt::SkipEmptyParts);
+    }
+
+    if (!parser.isSet(quiet)) {
+        QObject::connect(&server, &QuoteSimServer::request_received, [](const SimRequest& request) {
+            std::printf("%s %s\n", request.method.constData(), request.target.constData());
+            for (const auto& [name, value] : request.headers) {
+                std::printf("  %s: %s\n", name.constData(), value.constData());
+            }
+            std::fflush(stdout);
+        });
+    }
+    if (!server.listen(static_cast<quint16>(port_number))) {
+        fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port_number));
+    }
+    std::printf("quote-sim listening on %s\n", qPrintable(server.endpoint()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,314 @@
+#include "quote_sim.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qsizetype MAX_REQUEST_HEAD = 64 * 1024;
+constexpr qsizetype OVERSIZED_BODY_BYTES = 4 * 1024 * 1024 + 256 * 1024;
+
+QByteArray cents_text(qint64 cents) {
+    const QByteArray sign = cents < 0 ? "-" : "";
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return sign + QByteArray::number(magnitude / 100) + '.' +
+           QByteArray::number(magnitude % 100).rightJustified(2, '0');
+}
+
+// Hundredths of a percent of `part` against `whole`, rounded half away from zero.
+qint64 percent_hundredths(qint64 part, qint64 whole) {
+    const double exact = static_cast<double>(part) * 10000.0 / static_cast<double>(whole);
+    return static_cast<qint64>(std::llround(exact));
+}
+
+QByteArray market_id(const QString& code) {
+    if (code.startsWith(u"sh")) {
+        return "1";
+    }
+    if (code.startsWith(u"sz")) {
+        return "51";
+    }
+    return "62";
+}
+
+// Daily price limit in percent: 20 on ChiNext and STAR, 30 in Beijing, else 10.
+qint64 limit_percent(const QString& code) {
+    if (code.startsWith(u"bj")) {
+        return 30;
+    }
+    if (code.startsWith(u"sz30") || code.startsWith(u"sh688")) {
+        return 20;
+    }
+    return 10;
+}
+
+QByteArray status_text(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Error";
+    }
+}
+
+QByteArray html_page(int status) {
+    return "<!DOCTYPE html>\n<html><head><title>" + QByteArray::number(status) + ' ' +
+           status_text(status) + "</title></head>\n<body><h1>" + status_text(status) +
+           "</h1><p>The requested URL was not found or the service is busy.</p></body></html>\n";
+}
+
+QByteArray response(int status, const QByteArray& content_type, const QByteArray& body,
+                    qsizetype announced_length) {
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + status_text(status) +
+           "\r\nContent-Type: " + content_type +
+           "\r\nContent-Length: " + QByteArray::number(announced_length) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+}  // namespace
+
+QByteArray SimRequest::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+QStringList SimRequest::codes() const {
+    if (!target.startsWith("/q=")) {
+        return {};
+    }
+    const QString list = QString::fromLatin1(target.mid(3));
+    return list.isEmpty() ? QStringList() : list.split(u',');
+}
+
+QuoteSimServer::QuoteSimServer(QObject* parent, quint32 seed)
+    : QObject(parent),
+      _server(new QTcpServer(this)),
+      _random(seed != 0 ? seed : QRandomGenerator::global()->generate()),
+      _started_at(QDateTime::currentDateTime()) {
+    for (const SimStock& stock : sim_stocks()) {
+        _stocks.insert(stock.code, &stock);
+    }
+    connect(_server, &QTcpServer::newConnection, this, &QuoteSimServer::_on_new_connection);
+}
+
+bool QuoteSimServer::listen(quint16 port) {
+    return _server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 QuoteSimServer::port() const {
+    return _server->serverPort();
+}
+
+QString QuoteSimServer::endpoint() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+QDateTime QuoteSimServer::now() const {
+    QDateTime now = QDateTime::currentDateTime();
+    if (_options.fixed_time) {
+        now = *_options.fixed_time;
+    } else if (_options.start_time) {
+        now = _options.start_time->addMSecs(_started_at.msecsTo(now));
+    }
+    if (_options.fixed_date) {
+        now.setDate(*_options.fixed_date);
+    }
+    return now;
+}
+
+qint64 QuoteSimServer::_step_price(const SimStock& stock) {
+    const qint64 previous = _price_cents.value(stock.code, stock.prev_close_cents);
+    // A step of up to 0.3 % either way, at least a cent, kept inside the daily limit.
+    const qint64 span = std::max<qint64>(1, stock.prev_close_cents * 3 / 1000);
+    const qint64 step =
+        static_cast<qint64>(_random.bounded(static_cast<quint32>(2 * span + 1))) - span;
+    const qint64 limit = stock.prev_close_cents * limit_percent(stock.code) / 100;
+    const qint64 price =
+        std::clamp(previous + step, stock.prev_close_cents - limit, stock.prev_close_cents + limit);
+    _price_cents.insert(stock.code, price);
+    return price;
+}
+
+QByteArray QuoteSimServer::entry(const SimStock& stock) {
+    const qint64 prev = stock.prev_close_cents;
+    const qint64 price = _step_price(stock);
+    const qint64 open = prev + (prev * ((stock.code.back().unicode() % 7) - 3)) / 1000;
+    const qint64 high = std::max({price, open, prev + prev / 200});
+    const qint64 low = std::min({price, open, prev - prev / 250});
+    const qint64 change = price - prev;
+    const qint64 limit = prev * limit_percent(stock.code) / 100;
+    const qint64 volume = 20000 + static_cast<qint64>(_random.bounded(500000u));
+    const qint64 amount_wan = volume * price / 10000;  // hands × 100 shares × price, in 10 000 yuan
+    const QByteArray time = now().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+
+    QByteArray name = stock.name_gbk;
+    if (_options.invalid_gbk) {
+        name.insert(2, "\x80\xFF");
+    }
+
+    const bool beijing = stock.code.startsWith(u"bj");
+    QList<QByteArray> fields(beijing ? 87 : 88);
+    fields[0] = market_id(stock.code);
+    fields[1] = name;
+    fields[2] = stock.code.mid(2).toLatin1();
+    fields[3] = cents_text(price);
+    fields[4] = cents_text(prev);
+    fields[5] = cents_text(open);
+    fields[6] = QByteArray::number(volume);
+    fields[7] = QByteArray::number(volume / 2 + 17);
+    fields[8] = QByteArray::number(volume - volume / 2 - 17);
+    for (int level = 0; level < 5; ++level) {
+        fields[9 + 2 * level] = cents_text(price - 1 - level);
+        fields[10 + 2 * level] = QByteArray::number(100 + 37 * level);
+        fields[19 + 2 * level] = cents_text(price + 1 + level);
+        fields[20 + 2 * level] = QByteArray::number(120 + 41 * level);
+    }
+    fields[29] = "";
+    fields[30] = time;
+    fields[31] = cents_text(change);
+    fields[32] = cents_text(percent_hundredths(change, prev));
+    fields[33] = cents_text(high);
+    fields[34] = cents_text(low);
+    fields[35] = cents_text(price) + '/' + QByteArray::number(volume) + '/' +
+                 QByteArray::number(volume * price);
+    fields[36] = QByteArray::number(volume);
+    fields[37] = QByteArray::number(amount_wan);
+    fields[38] = "0.42";
+    fields[39] = "18.36";
+    fields[40] = "";
+    fields[41] = cents_text(high);
+    fields[42] = cents_text(low);
+    fields[43] = cents_text(percent_hundredths(high - low, prev));
+    fields[44] = "1523.40";
+    fields[45] = "1688.12";
+    fields[46] = "2.31";
+    fields[47] = cents_text(prev + limit);
+    fields[48] = cents_text(prev - limit);
+    fields[49] = "1.07";
+    fields[50] = "-1280";
+    fields[51] = cents_text((high + low) / 2);
+    fields[52] = "17.95";
+    fields[53] = "19.02";
+    for (qsizetype i = 54; i < fields.size(); ++i) {
+        fields[i] = i % 3 == 0 ? QByteArray() : QByteArray::number(i * 7 % 100) + ".00";
+    }
+    fields[fields.size() - 1] = "GP-A";
+    return "v_" + stock.code.toLatin1() + "=\"" + fields.join('~') + "\";\n";
+}
+
+QByteArray QuoteSimServer::reply_body(const QStringList& codes) {
+    if (_options.empty_body) {
+        return {};
+    }
+    if (_options.html_page) {
+        return html_page(200);
+    }
+    QByteArray body;
+    for (const QString& code : codes) {
+        const SimStock* stock = _stocks.value(code);
+        if (stock && !_options.unknown_codes.contains(code)) {
+            body += entry(*stock);
+        } else {
+            body += "v_pv_none_match=\"1\";\n";
+        }
+    }
+    if (_options.oversized_body) {
+        QByteArray round;
+        for (const SimStock& stock : sim_stocks()) {
+            round += entry(stock);
+        }
+        while (body.size() < OVERSIZED_BODY_BYTES) {
+            body += round;
+        }
+    }
+    return body;
+}
+
+void QuoteSimServer::_on_new_connection() {
+    while (QTcpSocket* socket = _server->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _on_ready_read(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void QuoteSimServer::_on_ready_read(QTcpSocket* socket) {
+    // Each connection carries one request; the head is gathered in the socket's buffer.
+    if (socket->property("answered").toBool()) {
+        socket->readAll();
+        return;
+    }
+    const QByteArray head = socket->peek(MAX_REQUEST_HEAD);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (head.size() >= MAX_REQUEST_HEAD) {
+            socket->abort();
+        }
+        return;
+    }
+    socket->read(end + 4);
+    socket->setProperty("answered", true);
+
+    SimRequest request;
+    const QList<QByteArray> lines = head.left(end).split('\n');
+    const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
+    request.method = request_line.value(0);
+    request.target = request_line.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+    }
+    _requests.append(request);
+    emit request_received(request);
+
+    if (_options.delay_ms > 0) {
+        QTimer::singleShot(_options.delay_ms, socket,
+                           [this, socket, request] { _answer(socket, request); });
+    } else {
+        _answer(socket, request);
+    }
+}
+
+void QuoteSimServer::_answer(QTcpSocket* socket, const SimRequest& request) {
+    const QByteArray text_type = "text/html; charset=GBK";
+    if (request.method != "GET") {
+        socket->write(response(405, text_type, html_page(405), html_page(405).size()));
+    } else if (_options.http_status != 200) {
+        const QByteArray page = html_page(_options.http_status);
+        socket->write(response(_options.http_status, text_type, page, page.size()));
+    } else if (!request.target.startsWith("/q=")) {
+        socket->write(response(404, text_type, html_page(404), html_page(404).size()));
+    } else {
+        const QByteArray body = reply_body(request.codes());
+        if (_options.close_mid_body) {
+            socket->write(response(200, text_type, body.left(body.size() / 2), body.size()));
+        } else {
+            socket->write(response(200, text_type, body, body.size()));
+        }
+    }
+    socket->disconnectFromHost();
+}

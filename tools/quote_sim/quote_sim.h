@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <optional>
+
+#include "sim_stocks.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+// What the simulator does with the next requests; tests change it between requests.
+struct QuoteSimOptions {
+    // The simulated clock: it stands still at `fixed_time` when set; otherwise it runs from
+    // `start_time` (or from the real time) on. `fixed_date` replaces only the date, so that a
+    // market holiday shows as quotes dated an earlier day.
+    std::optional<QDateTime> fixed_time;
+    std::optional<QDateTime> start_time;
+    std::optional<QDate> fixed_date;
+
+    int delay_ms = 0;             // wait this long before answering
+    int http_status = 200;        // anything else answers with a short HTML error page
+    bool close_mid_body = false;  // announce the whole body, send half and close
+    bool oversized_body = false;  // a valid reply of more than 4 MiB
+    bool invalid_gbk = false;     // bytes that are not GBK inside every name
+    bool html_page = false;       // an HTML page with status 200 in place of quotes
+    bool empty_body = false;      // status 200 with nothing in it
+    QStringList unknown_codes;    // answered as if the provider did not know them
+};
+
+// One request as it arrived.
+struct SimRequest {
+    QByteArray method;
+    QByteArray target;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // The value of a header by case-insensitive name; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    // The market codes after "/q=", as sent.
+    QStringList codes() const;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 that answers "/q=<codes>" like the quote provider:
+// GBK-encoded v_<code>="..." entries whose prices wander around the previous close.
+class QuoteSimServer final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit QuoteSimServer(QObject* parent = nullptr, quint32 seed = 0);
+
+    // Port 0 picks a free port.
+    [[nodiscard]] bool listen(quint16 port = 0);
+    quint16 port() const;
+    // "http://127.0.0.1:<port>", the value for the quote endpoint override.
+    QString endpoint() const;
+
+    QuoteSimOptions& options() { return _options; }
+    const QList<SimRequest>& requests() const { return _requests; }
+    void clear_requests() { _requests.clear(); }
+
+    // The simulated clock's current time.
+    QDateTime now() const;
+    // The reply body for these codes in the current mode, prices moved one step.
+    QByteArray reply_body(const QStringList& codes);
+    // One entry line for a known stock, the price moved one step.
+    QByteArray entry(const SimStock& stock);
+
+signals:
+    void request_received(const SimRequest& request);
+
+private:
+    void _on_new_connection();
+    void _on_ready_read(QTcpSocket* socket);
+    void _answer(QTcpSocket* socket, const SimRequest& request);
+    qint64 _step_price(const SimStock& stock);
+
+    QTcpServer* _server;
+    QuoteSimOptions _options;
+    QList<SimRequest> _requests;
+    QHash<QString, qint64> _price_cents;
+    QHash<QString, const SimStock*> _stocks;
+    QRandomGenerator _random;
+    QDateTime _started_at;
+};
