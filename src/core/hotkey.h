@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -29,6 +30,18 @@ struct HotkeyCombination {
 // or Win, or its key is not one of the supported ones.
 std::optional<HotkeyCombination> parse_hotkey(const QString& text);
 
+namespace hotkey_mapping {
+// The Windows virtual key of a Qt key, or none when the key is not supported.
+std::optional<unsigned> _qt_key_to_vk(int qt_key);
+// The RegisterHotKey mask of Qt modifiers; the keypad flag and the like are dropped.
+unsigned _modifiers_to_win(Qt::KeyboardModifiers modifiers);
+}  // namespace hotkey_mapping
+
+// The reasons a backend gives when the system refuses a combination.
+QString hotkey_taken_reason();
+// RegisterHotKey's error code as the user reads it.
+QString hotkey_register_error_reason(unsigned long code);
+
 // The boss key: one system-wide combination, reported by `activated` on every press.
 class GlobalHotkey final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
@@ -53,4 +66,14 @@ public:
 
 signals:
     void activated();
+
+private:
+    void _install_filter();
+    void _remove_filter();
+
+    QPointer<QCoreApplication> _application;
+    std::unique_ptr<HotkeyBackend> _backend;
+    bool _registered = false;
+    bool _filter_installed = false;
+    QString _last_error;
 };

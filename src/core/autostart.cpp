@@ -1,0 +1,63 @@
+#include "core/autostart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/autostart_backend.h"
+#include "core/resources.h"
+
+namespace autostart {
+
+QString command_for(const QString& executable_path, bool available) {
+    if (!available || executable_path.isEmpty()) {
+        return {};
+    }
+    const QFileInfo file(executable_path);
+    const QString canonical = file.canonicalFilePath();
+    return backend::quote_command(canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath())
+                                                      : canonical);
+}
+
+bool enable_for(const QString& executable_path, bool available) {
+    const QString command = command_for(executable_path, available);
+    if (command.isEmpty()) {
+        return false;
+    }
+    return backend::write(command);
+}
+
+void sync_for(bool enabled, const QString& executable_path, bool available) {
+    if (enabled) {
+        enable_for(executable_path, available);
+    } else {
+        backend::remove();
+    }
+}
+
+bool available() {
+    // Only the installed build may put its own path into the login sequence.
+    return backend::supported() && is_installed_build();
+}
+
+QString executable_command() {
+    return command_for(QCoreApplication::applicationFilePath(), available());
+}
+
+bool is_enabled() {
+    return backend::is_enabled();
+}
+
+bool enable() {
+    return enable_for(QCoreApplication::applicationFilePath(), available());
+}
+
+bool disable() {
+    return backend::remove();
+}
+
+void sync(bool enabled) {
+    sync_for(enabled, QCoreApplication::applicationFilePath(), available());
+}
+
+}  // namespace autostart

@@ -1,0 +1,210 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/autostart.h"
+#include "core/autostart_backend.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+QString read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void write_file(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// A temporary XDG_CONFIG_HOME with an executable to point at, and no system-wide entries.
+struct XdgFixture {
+    QTemporaryDir dir;
+    ScopedEnv config_home{"XDG_CONFIG_HOME", dir.filePath("config").toUtf8()};
+    ScopedEnv config_dirs{"XDG_CONFIG_DIRS", dir.filePath("system").toUtf8()};
+
+    QString entry() const { return dir.filePath("config/autostart/Lanmoor.desktop"); }
+    QString system_entry() const { return dir.filePath("system/autostart/Lanmoor.desktop"); }
+
+    QString executable(const QString& folder) {
+        const QString path = dir.filePath(folder + "/lanmoor");
+        write_file(path, "binary");
+        return path;
+    }
+};
+
+}  // namespace
+
+class TestAutostart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void enable_writes_an_entry_with_the_quoted_absolute_path() {
+        XdgFixture f;
+        const QString executable = f.executable("bin");
+        QVERIFY(!autostart::is_enabled());
+
+        // Relative parts are resolved before the path is stored.
+        QVERIFY(autostart::enable_for(f.dir.filePath("bin/../bin/lanmoor"), true));
+        const QString content = read_file(f.entry());
+        QVERIFY2(content.contains("\nExec=\"" + executable + "\"\n"), qPrintable(content));
+        QVERIFY(content.startsWith("[Desktop Entry]\n"));
+        QVERIFY(content.contains("\nType=Application\n"));
+        QVERIFY(autostart::is_enabled());
+    }
+
+    void sync_repairs_the_entry_of_a_moved_executable() {
+        XdgFixture f;
+        autostart::sync_for(true, f.executable("old place"), true);
+        const QString moved = f.executable("new place");
+        autostart::sync_for(true, moved, true);
+
+        const QString content = read_file(f.entry());
+        QVERIFY2(content.contains("\nExec=\"" + moved + "\"\n"), qPrintable(content));
+        QVERIFY(!content.contains("old place"));
+        QVERIFY(autostart::is_enabled());
+    }
+
+    void disable_keeps_the_file_hidden_and_enable_brings_it_back() {
+        XdgFixture f;
+        const QString executable = f.executable("bin");
+        QVERIFY(autostart::enable_for(executable, true));
+
+        autostart::sync_for(false, executable, true);
+        QVERIFY(!autostart::is_enabled());
+        const QString hidden = read_file(f.entry());
+        QVERIFY2(hidden.contains("\nHidden=true\n"), qPrintable(hidden));
+        QVERIFY(hidden.contains("Exec=\"" + executable + "\""));
+
+        QVERIFY(autostart::disable());
+        QCOMPARE(read_file(f.entry()), hidden);
+
+        QVERIFY(autostart::enable_for(executable, true));
+        QVERIFY(autostart::is_enabled());
+        QVERIFY(!read_file(f.entry()).contains("Hidden"));
+    }
+
+    void disable_without_any_entry_succeeds_and_creates_nothing() {
+        XdgFixture f;
+        QVERIFY(autostart::disable());
+        QVERIFY(!QFile::exists(f.entry()));
+        QVERIFY(!QDir(f.dir.filePath("config")).exists());
+    }
+
+    void disable_masks_a_system_wide_entry() {
+        XdgFixture f;
+        write_file(f.system_entry(), "[Desktop Entry]\nType=Application\nExec=lanmoor\n");
+        QVERIFY(autostart::disable());
+        QVERIFY(read_file(f.entry()).contains("\nHidden=true\n"));
+        QVERIFY(!autostart::is_enabled());
+    }
+
+    void a_missing_autostart_folder_is_created() {
+        XdgFixture f;
+        QVERIFY(!QDir(f.dir.filePath("config")).exists());
+        QVERIFY(autostart::enable_for(f.executable("bin"), true));
+        QVERIFY(QFile::exists(f.entry()));
+    }
+
+    void an_unwritable_folder_fails_to_false() {
+        XdgFixture f;
+        // A file where the autostart folder should be.
+        write_file(f.dir.filePath("config/autostart"), "");
+        QVERIFY(!autostart::enable_for(f.executable("bin"), true));
+        QVERIFY(!autostart::is_enabled());
+    }
+
+    void without_availability_nothing_is_written() {
+        XdgFixture f;
+        const QString executable = f.executable("bin");
+        QVERIFY(autostart::command_for(executable, false).isEmpty());
+        QVERIFY(!autostart::enable_for(executable, false));
+        autostart::sync_for(true, executable, false);
+        QVERIFY(!QFile::exists(f.entry()));
+
+        // Switching off works all the same.
+        QVERIFY(autostart::enable_for(executable, true));
+        autostart::sync_for(false, executable, false);
+        QVERIFY(!autostart::is_enabled());
+    }
+
+    void the_test_build_is_not_available() {
+        XdgFixture f;
+        QVERIFY(!autostart::available());
+        QVERIFY(autostart::executable_command().isEmpty());
+        QVERIFY(!autostart::enable());
+        autostart::sync(true);
+        QVERIFY(!QFile::exists(f.entry()));
+    }
+
+    void entries_switched_off_elsewhere_read_as_disabled_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("plain") << QByteArray("[Desktop Entry]\nExec=\"/x/lanmoor\"\n") << true;
+        QTest::newRow("spaced keys") << QByteArray("[Desktop Entry]\nExec = /x/lanmoor\n") << true;
+        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=/x\nHidden=true\n") << false;
+        QTest::newRow("gnome switch off")
+            << QByteArray("[Desktop Entry]\nExec=/x\nX-GNOME-Autostart-enabled=false\n") << false;
+        QTest::newRow("blank exec") << QByteArray("[Desktop Entry]\nExec=   \n") << false;
+        QTest::newRow("exec of another group")
+            << QByteArray("[Desktop Entry]\nName=x\n[Desktop Action a]\nExec=/x\n") << false;
+    }
+
+    void entries_switched_off_elsewhere_read_as_disabled() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, enabled);
+        XdgFixture f;
+        write_file(f.entry(), content);
+        QCOMPARE(autostart::is_enabled(), enabled);
+    }
+
+    void disabling_a_hand_written_entry_keeps_its_other_lines() {
+        XdgFixture f;
+        write_file(f.entry(),
+                   "[Desktop Entry]\nExec=/x/lanmoor\nX-GNOME-Autostart-Delay=5\n\n"
+                   "[Desktop Action a]\nExec=/y\n");
+        QVERIFY(autostart::disable());
+        QCOMPARE(read_file(f.entry()),
+                 QString("[Desktop Entry]\nExec=/x/lanmoor\nX-GNOME-Autostart-Delay=5\n"
+                         "Hidden=true\n\n[Desktop Action a]\nExec=/y\n"));
+    }
+
+    void exec_quoting_keeps_odd_paths_one_argument_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("blank") << "/opt/my apps/lanmoor"
+                               << "\"/opt/my apps/lanmoor\"";
+        QTest::newRow("chinese") << "/home/用户/看盘 工具/lanmoor"
+                                 << "\"/home/用户/看盘 工具/lanmoor\"";
+        QTest::newRow("shell characters") << "/a$b/c`d`/e\"f"
+                                          << "\"/a\\\\$b/c\\\\`d\\\\`/e\\\\\"f\"";
+        QTest::newRow("backslash") << "/a\\b"
+                                   << "\"/a\\\\\\\\b\"";
+        QTest::newRow("percent") << "/100%/lanmoor"
+                                 << "\"/100%%/lanmoor\"";
+    }
+
+    void exec_quoting_keeps_odd_paths_one_argument() {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QCOMPARE(autostart::backend::quote_command(path), exec);
+    }
+
+    void home_config_is_used_without_xdg_config_home() {
+        QTemporaryDir home;
+        ScopedEnv home_env("HOME", home.path().toUtf8());
+        ScopedEnv relative("XDG_CONFIG_HOME", QByteArray("relative/ignored"));
+        ScopedEnv config_dirs("XDG_CONFIG_DIRS", home.filePath("system").toUtf8());
+        const QString executable = home.filePath("lanmoor");
+        write_file(executable, "binary");
+        QVERIFY(autostart::enable_for(executable, true));
+        QVERIFY(QFile::exists(home.filePath(".config/autostart/Lanmoor.desktop")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutostart)
+#include "test_autostart.moc"

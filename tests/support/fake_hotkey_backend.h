@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "core/hotkey.h"
+#include "core/hotkey_backend.h"
+
+// A hotkey backend for tests: records what was grabbed, refuses when told to, and delivers
+// presses through the application's native event filters like a real system would.
+class FakeHotkeyBackend final : public HotkeyBackend {
+public:
+    // Every grab asked for, refused ones included.
+    std::vector<HotkeyCombination> grabs;
+    int releases = 0;
+    // When set, the next grabs fail with this reason.
+    QString refuse_reason;
+    // When set, the system offers no hotkeys at all.
+    QString unavailable;
+
+    // The combination in effect, if any.
+    std::optional<HotkeyCombination> current() const { return _current; }
+    // One press of the current combination (if any) through the installed native filters;
+    // true when a filter handled it.
+    bool press();
+
+    QString unavailable_reason() const override { return unavailable; }
+    QString grab(unsigned modifiers, unsigned virtual_key) override;
+    void release() override;
+    bool is_press(const QByteArray& event_type, void* message, qintptr* result) override;
+
+    static constexpr char EVENT_TYPE[] = "lanmoor_fake_hotkey";
+
+private:
+    std::optional<HotkeyCombination> _current;
+};
