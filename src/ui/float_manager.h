@@ -2,11 +2,15 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/quote.h"
+#include "core/store.h"
 #include "ui/window_key.h"
 
-class ConfigStore;
 class FloatWindow;
 
 // Owns every floating window: opens and closes them, feeds them quotes and style, records
@@ -40,4 +44,28 @@ public:
 signals:
     void changed();
     void hidden_changed(bool hidden);
+
+private:
+    friend class FloatManagerTest;
+
+    using OpenWindow = std::pair<WindowKey, std::unique_ptr<FloatWindow>>;
+
+    FloatWindow* _find(const WindowKey& key) const;
+    // The key's record in the configuration, made (or remade from a value of another type)
+    // when needed.
+    Json& _record(const WindowKey& key);
+    void _save();
+    void _show(FloatWindow& window);
+    void _on_moved(const WindowKey& key, int x, int y);
+    QPoint _default_position() const;
+    Json _effective_style() const;
+    QString _text_for(const WindowKey& key) const;
+    QString _detail_for(const QString& code) const;
+
+    ConfigStore& _config;
+    // In the order of opening.
+    std::vector<OpenWindow> _windows;
+    QuoteSnapshot _quotes;
+    bool _hidden;
+    bool _preview = false;
 };

@@ -1,0 +1,278 @@
+#include "ui/float_manager.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "ui/float_window.h"
+#include "ui/native_window.h"
+
+namespace {
+
+// Distance between windows that open at the default position one after another.
+constexpr int CASCADE_STEP = 22;
+constexpr int DEFAULT_LEFT_OF_RIGHT_EDGE = 180;
+constexpr int DEFAULT_BELOW_TOP = 60;
+constexpr int NO_SCREEN_ORIGIN = 100;
+constexpr int FALLBACK_ALPHA = 60;
+
+// The fields of the detail line, the change percent before the change.
+const QStringList DETAIL_FIELDS = {"name", "code", "price", "change_pct", "change"};
+constexpr char DETAIL_SEPARATOR[] = "  ";
+
+// A JSON integer that fits an int; a float, a text or a number out of range is none.
+std::optional<int> exact_int(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+            return static_cast<int>(number);
+        }
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number >= std::numeric_limits<int>::min() &&
+            number <= std::numeric_limits<int>::max()) {
+            return static_cast<int>(number);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+FloatManager::FloatManager(ConfigStore& config, QObject* parent)
+    : QObject(parent), _config(config), _hidden(config.get_bool("hidden")) {}
+
+FloatManager::~FloatManager() = default;
+
+bool FloatManager::hidden() const {
+    return _hidden;
+}
+
+bool FloatManager::preview() const {
+    return _preview;
+}
+
+bool FloatManager::is_open(const WindowKey& key) const {
+    return _find(key) != nullptr;
+}
+
+QList<WindowKey> FloatManager::open_keys() const {
+    QList<WindowKey> keys;
+    keys.reserve(static_cast<qsizetype>(_windows.size()));
+    for (const auto& [key, window] : _windows) {
+        keys.append(key);
+    }
+    return keys;
+}
+
+FloatWindow* FloatManager::_find(const WindowKey& key) const {
+    const auto found = std::find_if(_windows.begin(), _windows.end(),
+                                    [&key](const OpenWindow& entry) { return entry.first == key; });
+    return found == _windows.end() ? nullptr : found->second.get();
+}
+
+Json& FloatManager::_record(const WindowKey& key) {
+    Json& record = _config.windows()[key_to_config(key).toStdString()];
+    if (!record.is_object()) {
+        record = Json::object();
+    }
+    return record;
+}
+
+void FloatManager::_save() {
+    if (!_config.save()) {
+        // Memory keeps the change and stays the truth: the next save, of any change or at
+        // quit, writes the whole document again. Nothing here can tell the user better.
+    }
+}
+
+void FloatManager::_show(FloatWindow& window) {
+    const QPoint place = window.pos();
+    window.show();
+    native_window::settle_after_show(window, place);
+}
+
+Json FloatManager::_effective_style() const {
+    const Json& stored = json_member(_config.data(), "style");
+    Json style = stored.is_object() ? stored : DEFAULT_STYLE;
+    if (_preview) {
+        style["alpha"] =
+            std::max(json_int(json_member(style, "alpha"), FALLBACK_ALPHA), PREVIEW_ALPHA);
+    }
+    return style;
+}
+
+void FloatManager::apply_style() {
+    const Json style = _effective_style();
+    for (const auto& [key, window] : _windows) {
+        window->apply_style(style);
+    }
+}
+
+void FloatManager::set_preview(bool enabled) {
+    _preview = enabled;
+    apply_style();
+}
+
+QString FloatManager::_text_for(const WindowKey& key) const {
+    const Quote* quote = _quotes.find(key.code);
+    return quote == nullptr ? QString::fromLatin1(PLACEHOLDER) : quote->field(key.field);
+}
+
+QString FloatManager::_detail_for(const QString& code) const {
+    const Quote* quote = _quotes.find(code);
+    if (quote == nullptr) {
+        return {};
+    }
+    QStringList parts;
+    for (const QString& field_name : DETAIL_FIELDS) {
+        const QString text = quote->field(field_name);
+        if (!text.isEmpty()) {
+            parts.append(text);
+        }
+    }
+    return parts.join(QLatin1String(DETAIL_SEPARATOR));
+}
+
+void FloatManager::set_quotes(const QuoteSnapshot& quotes) {
+    _quotes = quotes;
+    // Hidden windows too, so that they are current when shown again.
+    for (const auto& [key, window] : _windows) {
+        window->set_text(_text_for(key));
+        window->set_detail(_detail_for(key.code));
+    }
+}
+
+bool FloatManager::toggle(const WindowKey& key) {
+    if (is_open(key)) {
+        close(key);
+        return false;
+    }
+    open(key, true);
+    return true;
+}
+
+void FloatManager::open(const WindowKey& key, bool flash) {
+    if (is_open(key)) {
+        return;
+    }
+    auto window = std::make_unique<FloatWindow>(
+        key, [this](const WindowKey& moved, int x, int y) { _on_moved(moved, x, y); },
+        [this](const WindowKey& closed) { close(closed); });
+    window->apply_style(_effective_style());
+    window->set_text(_text_for(key));
+    window->set_detail(_detail_for(key.code));
+
+    Json& record = _record(key);
+    const std::optional<int> saved_x = exact_int(json_member(record, "x"));
+    const std::optional<int> saved_y = exact_int(json_member(record, "y"));
+    // A display that was removed leaves positions on no screen.
+    if (saved_x && saved_y && QGuiApplication::screenAt(QPoint(*saved_x, *saved_y)) != nullptr) {
+        window->move(*saved_x, *saved_y);
+    } else {
+        window->move(_default_position());
+    }
+
+    if (!_hidden) {
+        _show(*window);
+        if (flash && _config.get_bool("flash_new_window")) {
+            window->flash();
+        }
+    }
+    _windows.emplace_back(key, std::move(window));
+
+    record["open"] = true;
+    _save();
+    emit changed();
+}
+
+void FloatManager::close(const WindowKey& key) {
+    const auto found = std::find_if(_windows.begin(), _windows.end(),
+                                    [&key](const OpenWindow& entry) { return entry.first == key; });
+    if (found == _windows.end()) {
+        return;
+    }
+    std::unique_ptr<FloatWindow> window = std::move(found->second);
+    _windows.erase(found);
+
+    // This may run inside the window's own right-press handler: delete it only later.
+    window->hide();
+    // Where the value stood, not where an expanded detail pushed the window.
+    const QPoint place = window->collapsed_pos();
+    window.release()->deleteLater();
+
+    Json& record = _record(key);
+    record["open"] = false;
+    record["x"] = place.x();
+    record["y"] = place.y();
+    _save();
+    emit changed();
+}
+
+void FloatManager::close_all() {
+    for (const WindowKey& key : open_keys()) {
+        close(key);
+    }
+}
+
+void FloatManager::hide_all() {
+    for (const auto& [key, window] : _windows) {
+        window->hide();
+    }
+    _hidden = true;
+    _config["hidden"] = true;
+    _save();
+    emit hidden_changed(true);
+}
+
+void FloatManager::restore_all() {
+    for (const auto& [key, window] : _windows) {
+        _show(*window);
+    }
+    _hidden = false;
+    _config["hidden"] = false;
+    _save();
+    emit hidden_changed(false);
+}
+
+bool FloatManager::toggle_visibility() {
+    if (_hidden) {
+        restore_all();
+    } else {
+        hide_all();
+    }
+    return _hidden;
+}
+
+void FloatManager::restore() {
+    // Opening writes into the map being read.
+    const Json records = _config.windows();
+    for (const auto& [text, record] : records.items()) {
+        if (json_bool(json_member(record, "open"), false)) {
+            open(key_from_config(QString::fromStdString(text)), false);
+        }
+    }
+}
+
+void FloatManager::_on_moved(const WindowKey& key, int x, int y) {
+    Json& record = _record(key);
+    record["x"] = x;
+    record["y"] = y;
+    _save();
+}
+
+QPoint FloatManager::_default_position() const {
+    const int offset = CASCADE_STEP * static_cast<int>(_windows.size());
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect area = primary->availableGeometry();
+        // Only downwards: every window placed here shares the same x.
+        return {area.right() - DEFAULT_LEFT_OF_RIGHT_EDGE, area.top() + DEFAULT_BELOW_TOP + offset};
+    }
+    return {NO_SCREEN_ORIGIN + offset, NO_SCREEN_ORIGIN + offset};
+}

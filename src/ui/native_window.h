@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPoint>
+#include <Qt>
+
+class QWidget;
+
+// What a floating window needs from the platform: moving it with the pointer, keeping it from
+// being activated, and the window flags that go with that.
+namespace native_window {
+
+// Flags to add to the floating window's own ones.
+Qt::WindowFlags extra_flags();
+
+// Runs the system's own window move from a left press at global_pos and returns when the button
+// is up. False when the platform has none: the window's pointer handlers then drag it by hand.
+bool system_move(QWidget& window, QPoint global_pos);
+
+// Keeps the shown window from ever becoming the active one.
+void apply_no_activate(QWidget& window);
+
+// Puts a window that was just shown at its place again, in case the window manager's placement
+// left the toolkit with a wrong idea of where it stands.
+void settle_after_show(QWidget& window, QPoint place);
+
+// Keeps the window out of the task bar and pager; called before every show, since a hidden
+// window loses its window-manager state.
+void keep_off_taskbar(QWidget& window);
+
+}  // namespace native_window

@@ -1,0 +1,73 @@
+#include <QGuiApplication>
+#include <QWidget>
+
+#include "ui/native_window.h"
+
+#ifdef LANMOOR_HAS_XCB
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#endif
+
+namespace native_window {
+
+Qt::WindowFlags extra_flags() {
+    // Keeps the keyboard focus with the user's application on show and on click.
+    return Qt::WindowDoesNotAcceptFocus;
+}
+
+bool system_move(QWidget&, QPoint) {
+    // A move by hand on pointer moves works with and without a window manager; a system move
+    // started on the press itself can leave the window manager in move mode after a click.
+    return false;
+}
+
+void apply_no_activate(QWidget&) {}
+
+void settle_after_show(QWidget& window, QPoint place) {
+    // Under an X11 window manager a frameless tool window can read 0,0 from the toolkit soon
+    // after the show while it stands at its place: every position saved or dragged from later
+    // would be wrong. A move to the same place is dropped as no change, so step aside first;
+    // both requests reach the window manager before it has placed the window.
+    window.move(place + QPoint(1, 0));
+    window.move(place);
+}
+
+#ifdef LANMOOR_HAS_XCB
+namespace {
+
+xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+}  // namespace
+
+void keep_off_taskbar(QWidget& window) {
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return;
+    }
+    const xcb_atom_t state = intern_atom(connection, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> skip = {intern_atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                            intern_atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE) {
+        return;
+    }
+    // Before the window is mapped the state is the client's to set; the toolkit adds its own.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window.winId()),
+                        state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(skip.size()), skip.data());
+    xcb_flush(connection);
+}
+#else
+void keep_off_taskbar(QWidget&) {}
+#endif
+
+}  // namespace native_window

@@ -1,0 +1,32 @@
+#include <QWidget>
+#include <cstdint>
+
+#include "ui/native_window.h"
+#include "ui/win32/float_window_win32.h"
+
+namespace native_window {
+
+Qt::WindowFlags extra_flags() {
+    // WS_EX_NOACTIVATE, set at every show, does what the flags would do here.
+    return {};
+}
+
+bool system_move(QWidget& window, QPoint global_pos) {
+    win32::start_system_move(static_cast<std::uintptr_t>(window.winId()), global_pos.x(),
+                             global_pos.y());
+    return true;
+}
+
+void apply_no_activate(QWidget& window) {
+    win32::apply_no_activate(static_cast<std::uintptr_t>(window.winId()));
+}
+
+void settle_after_show(QWidget&, QPoint) {
+    // The position the window was given before the show holds.
+}
+
+void keep_off_taskbar(QWidget&) {
+    // A tool window has no task-bar button on Windows.
+}
+
+}  // namespace native_window

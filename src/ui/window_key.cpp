@@ -1,0 +1,13 @@
+#include "ui/window_key.h"
+
+QString key_to_config(const WindowKey& key) {
+    return key.code + QLatin1Char('|') + key.field;
+}
+
+WindowKey key_from_config(const QString& text) {
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    if (bar < 0) {
+        return {text, QString()};
+    }
+    return {text.left(bar), text.mid(bar + 1)};
+}

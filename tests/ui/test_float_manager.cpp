@@ -1,0 +1,477 @@
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "core/store.h"
+#include "support/offscreen_screens.h"
+#include "ui/float_manager.h"
+#include "ui/float_window.h"
+
+namespace {
+
+// Two screens side by side, the second one shorter: (1500, 700) lies on neither.
+const QRect LEFT_SCREEN(0, 0, 1000, 800);
+const QRect RIGHT_SCREEN(1000, 0, 800, 600);
+
+const WindowKey PRICE{"sh600577", "price"};
+const WindowKey CHANGE{"sh600577", "change_pct"};
+const WindowKey NAME{"sz000001", "name"};
+
+Quote make_quote(const QString& code, const QString& name, const QString& price,
+                 const QString& change, const QString& change_pct) {
+    Quote quote;
+    quote.code = code;
+    quote.name = name;
+    quote.price = price;
+    quote.change = change;
+    quote.change_pct = change_pct;
+    return quote;
+}
+
+QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
+    QuoteSnapshot snapshot;
+    for (const Quote& quote : quotes) {
+        snapshot.insert(quote);
+    }
+    return snapshot;
+}
+
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// A configuration in a folder of its own, its manager, and a record of every save: the file
+// is removed after each `changed`, so its presence then tells whether that operation saved.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<ConfigStore> config;
+    std::unique_ptr<FloatManager> manager;
+    std::vector<bool> saved_at_changed;
+
+    explicit Fixture(const Json& windows = Json::object(), const Json& style = DEFAULT_STYLE) {
+        config = std::make_unique<ConfigStore>(dir.filePath("config.json"));
+        config->load();
+        config->windows() = windows;
+        config->style() = style;
+        manager = std::make_unique<FloatManager>(*config);
+        QObject::connect(manager.get(), &FloatManager::changed, [this] {
+            saved_at_changed.push_back(QFile::exists(path()));
+            QFile::remove(path());
+        });
+    }
+
+    QString path() const { return config->path(); }
+    bool saved() const { return QFile::exists(path()); }
+    void forget_saves() { QFile::remove(path()); }
+
+    const Json& record(const WindowKey& key) {
+        return json_member(config->windows(), key_to_config(key).toStdString());
+    }
+
+    Json saved_document() const {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return Json::parse(file.readAll().toStdString());
+    }
+};
+
+QPoint default_position(int open_before) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    return {area.right() - 180, area.top() + 60 + 22 * open_before};
+}
+
+void send_press(QWidget& window, QPoint global, Qt::MouseButton button) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(global - window.pos()), QPointF(global),
+                      button, button, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+}
+
+void send_release(QWidget& window, QPoint global, Qt::MouseButton button) {
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(global - window.pos()), QPointF(global),
+                        button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &release);
+}
+
+void run_deferred_deletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+class FloatManagerTest final : public QObject {
+    Q_OBJECT
+
+    static FloatWindow* window_of(const FloatManager& manager, const WindowKey& key) {
+        return manager._find(key);
+    }
+    static int shown_alpha(const FloatWindow& window) {
+        return qRound(window._color.alphaF() * 100);
+    }
+
+private slots:
+    void key_text_splits_at_the_first_bar() {
+        QCOMPARE(key_to_config(PRICE), QString("sh600577|price"));
+        const WindowKey bars = key_from_config("sh600577|change|pct");
+        QCOMPARE(bars.code, QString("sh600577"));
+        QCOMPARE(bars.field, QString("change|pct"));
+        const WindowKey bare = key_from_config("sh600577");
+        QCOMPARE(bare.code, QString("sh600577"));
+        QCOMPARE(bare.field, QString());
+    }
+
+    void toggle_opens_with_a_flash_then_closes_recording_the_place() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+
+        QVERIFY(manager.toggle(PRICE));
+        QPointer<FloatWindow> window = window_of(manager, PRICE);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->flashing());
+        QCOMPARE(window->pos(), default_position(0));
+        QCOMPARE(json_bool(json_member(fixture.record(PRICE), "open"), false), true);
+        QVERIFY(!fixture.record(PRICE).contains("x"));
+        QCOMPARE(fixture.saved_at_changed, std::vector<bool>{true});
+
+        window->move(400, 300);
+        QVERIFY(!manager.toggle(PRICE));
+        QVERIFY(!manager.is_open(PRICE));
+        QVERIFY(window && !window->isVisible());
+        run_deferred_deletes();
+        QVERIFY(!window);
+        QVERIFY(fixture.record(PRICE) == (Json{{"open", false}, {"x", 400}, {"y", 300}}));
+        QCOMPARE(fixture.saved_at_changed, (std::vector<bool>{true, true}));
+
+        // Open again: back where it was closed.
+        manager.toggle(PRICE);
+        QCOMPARE(window_of(manager, PRICE)->pos(), QPoint(400, 300));
+    }
+
+    void flash_follows_the_setting_and_the_style_data() {
+        QTest::addColumn<bool>("flash_new_window");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<bool>("flashing");
+        QTest::newRow("faint window") << true << 60 << true;
+        QTest::newRow("switched off") << false << 60 << false;
+        QTest::newRow("bright enough") << true << 85 << false;
+    }
+
+    void flash_follows_the_setting_and_the_style() {
+        QFETCH(bool, flash_new_window);
+        QFETCH(int, alpha);
+        QFETCH(bool, flashing);
+        Json style = DEFAULT_STYLE;
+        style["alpha"] = alpha;
+        Fixture fixture(Json::object(), style);
+        (*fixture.config)["flash_new_window"] = flash_new_window;
+        fixture.manager->toggle(PRICE);
+        QCOMPARE(window_of(*fixture.manager, PRICE)->flashing(), flashing);
+        fixture.manager->open(CHANGE);
+        QVERIFY(!window_of(*fixture.manager, CHANGE)->flashing());
+    }
+
+    void windows_without_a_place_cascade_downwards() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        manager.open(CHANGE);
+        manager.open(NAME);
+        QCOMPARE(window_of(manager, PRICE)->pos(), default_position(0));
+        QCOMPARE(window_of(manager, CHANGE)->pos(), default_position(1));
+        QCOMPARE(window_of(manager, NAME)->pos(), default_position(2));
+        QCOMPARE(manager.open_keys(), (QList<WindowKey>{PRICE, CHANGE, NAME}));
+        QVERIFY(!fixture.record(NAME).contains("x"));
+
+        // A closed window frees its step for the next one.
+        manager.close(CHANGE);
+        manager.open(WindowKey{"sh600000", "price"});
+        QCOMPARE(window_of(manager, WindowKey{"sh600000", "price"})->pos(), default_position(2));
+    }
+
+    void saved_place_is_used_only_when_on_a_screen_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("on the first screen")
+            << QByteArray("{\"x\": 30, \"y\": 40}") << QPoint(30, 40);
+        QTest::newRow("on the second screen")
+            << QByteArray("{\"x\": 1700, \"y\": 500}") << QPoint(1700, 500);
+        QTest::newRow("below the shorter screen")
+            << QByteArray("{\"x\": 1500, \"y\": 700}") << default_position(0);
+        QTest::newRow("far away") << QByteArray("{\"x\": -5000, \"y\": 40}") << default_position(0);
+        QTest::newRow("texts") << QByteArray("{\"x\": \"30\", \"y\": \"40\"}")
+                               << default_position(0);
+        QTest::newRow("fractions") << QByteArray("{\"x\": 30.5, \"y\": 40}") << default_position(0);
+        QTest::newRow("only x") << QByteArray("{\"x\": 30}") << default_position(0);
+        QTest::newRow("out of range")
+            << QByteArray("{\"x\": 4294967326, \"y\": 40}") << default_position(0);
+        QTest::newRow("record of another type") << QByteArray("7") << default_position(0);
+    }
+
+    void saved_place_is_used_only_when_on_a_screen() {
+        QFETCH(QByteArray, record);
+        QFETCH(QPoint, place);
+        const Json stored = Json::parse(record.toStdString());
+        Fixture fixture(Json{{key_to_config(PRICE).toStdString(), stored}});
+        fixture.manager->open(PRICE);
+        QCOMPARE(window_of(*fixture.manager, PRICE)->pos(), place);
+        // The stored values stay until the next move or close.
+        Json expected = stored.is_object() ? stored : Json::object();
+        expected["open"] = true;
+        QVERIFY(fixture.record(PRICE) == expected);
+    }
+
+    void restore_reopens_open_records_in_document_order() {
+        const Json windows = {
+            {"sz000001|name", {{"open", true}, {"x", 10}, {"y", 20}}},
+            {"sh600577|price", {{"open", false}, {"x", 30}, {"y", 40}}},
+            {"bj430047", {{"open", true}}},
+            {"sh600000|change", 5},
+            {"sh600001|code", {{"open", "yes"}}},
+            {"sh600577|change_pct", {{"open", true}}},
+        };
+        Fixture fixture(windows);
+        FloatManager& manager = *fixture.manager;
+        manager.restore();
+
+        const WindowKey bare{"bj430047", ""};
+        QCOMPARE(manager.open_keys(), (QList<WindowKey>{NAME, bare, CHANGE}));
+        QCOMPARE(fixture.saved_at_changed, (std::vector<bool>{true, true, true}));
+        for (const WindowKey& key : manager.open_keys()) {
+            QVERIFY(!window_of(manager, key)->flashing());
+            QVERIFY(window_of(manager, key)->isVisible());
+        }
+        QCOMPARE(window_of(manager, NAME)->pos(), QPoint(10, 20));
+        QCOMPARE(window_of(manager, bare)->text(), QString("--"));
+        manager.set_quotes(snapshot_of({make_quote("bj430047", "name", "1.00", "0", "0")}));
+        QCOMPARE(window_of(manager, bare)->text(), QString());
+    }
+
+    void opening_while_hidden_records_without_showing() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        QSignalSpy hidden_spy(&manager, &FloatManager::hidden_changed);
+        manager.hide_all();
+        QVERIFY(!window_of(manager, PRICE)->isVisible());
+
+        QVERIFY(manager.toggle(CHANGE));
+        FloatWindow* window = window_of(manager, CHANGE);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->flashing());
+        QCOMPARE(json_bool(json_member(fixture.record(CHANGE), "open"), false), true);
+        QCOMPARE(fixture.saved_at_changed, (std::vector<bool>{true, true}));
+
+        manager.restore_all();
+        QVERIFY(window_of(manager, PRICE)->isVisible());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->pos(), default_position(1));
+        QCOMPARE(hidden_spy.size(), 2);
+        QCOMPARE(hidden_spy[1][0].toBool(), false);
+        QVERIFY(!manager.hidden());
+    }
+
+    void hide_and_restore_always_run_in_full() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        QSignalSpy hidden_spy(&manager, &FloatManager::hidden_changed);
+        for (int round = 0; round < 2; ++round) {
+            fixture.forget_saves();
+            manager.hide_all();
+            QVERIFY(fixture.saved());
+            QVERIFY(manager.hidden());
+            QVERIFY(!fixture.saved_document().contains("hidden"));
+        }
+        QCOMPARE(hidden_spy.size(), 2);
+        QCOMPARE(hidden_spy[1][0].toBool(), true);
+
+        QVERIFY(!manager.toggle_visibility());
+        QVERIFY(manager.toggle_visibility());
+        QCOMPARE(hidden_spy.size(), 4);
+        QVERIFY(fixture.saved_at_changed.empty());
+    }
+
+    void preview_raises_the_opacity_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("previewed");
+        QTest::newRow("faint") << 40 << 70;
+        QTest::newRow("bright") << 80 << 80;
+    }
+
+    void preview_raises_the_opacity() {
+        QFETCH(int, stored);
+        QFETCH(int, previewed);
+        Json style = DEFAULT_STYLE;
+        style["alpha"] = stored;
+        Fixture fixture(Json::object(), style);
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        manager.hide_all();
+        manager.open(CHANGE);
+
+        manager.set_preview(true);
+        QVERIFY(manager.preview());
+        QCOMPARE(shown_alpha(*window_of(manager, PRICE)), previewed);
+        QCOMPARE(shown_alpha(*window_of(manager, CHANGE)), previewed);
+        manager.open(NAME);
+        QCOMPARE(shown_alpha(*window_of(manager, NAME)), previewed);
+        QCOMPARE(json_int(fixture.config->style()["alpha"], 0), stored);
+
+        manager.set_preview(false);
+        QCOMPARE(shown_alpha(*window_of(manager, PRICE)), stored);
+        QCOMPARE(shown_alpha(*window_of(manager, NAME)), stored);
+    }
+
+    void quotes_give_text_and_detail() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        manager.open(CHANGE);
+        FloatWindow* price = window_of(manager, PRICE);
+        QCOMPARE(price->text(), QString("--"));
+        const QPoint place = price->pos();
+
+        manager.set_quotes(
+            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23"),
+                         make_quote("sz000001", "other", "9.00", "-0.10", "-1.10")}));
+        QCOMPARE(price->text(), QString("12.34"));
+        QCOMPARE(window_of(manager, CHANGE)->text(), QString("+1.23%"));
+        QCOMPARE(price->_detail, QString("name  600577  12.34  +1.23%  +0.15"));
+        QCOMPARE(price->pos(), place);
+
+        // Empty texts are left out of the detail.
+        manager.set_quotes(snapshot_of({make_quote("sh600577", "", "12.34", "0.15", "1.23")}));
+        QCOMPARE(price->_detail, QString("600577  12.34  +1.23%  +0.15"));
+    }
+
+    void a_stock_leaving_the_snapshot_collapses_its_detail() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        FloatWindow* window = window_of(manager, PRICE);
+        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        const int one_row = window->height();
+        window->_show_detail();
+        QVERIFY(window->height() > one_row);
+
+        manager.set_quotes(snapshot_of({make_quote("sz000001", "other", "9.00", "0", "0")}));
+        QCOMPARE(window->text(), QString("--"));
+        QCOMPARE(window->_detail, QString());
+        QCOMPARE(window->height(), one_row);
+    }
+
+    void an_unchanged_refresh_repaints_nothing() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        manager.open(CHANGE);
+        const QuoteSnapshot first =
+            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")});
+        manager.set_quotes(first);
+        PaintCounter counter;
+        for (const WindowKey& key : manager.open_keys()) {
+            FloatWindow* window = window_of(manager, key);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            window->stop_flash();
+            window->installEventFilter(&counter);
+        }
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+
+        manager.set_quotes(first);
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+
+        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.40", "0.21", "1.72")}));
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 2);
+    }
+
+    void right_press_closes_the_window_from_its_own_handler() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        manager.open(PRICE, true);
+        QPointer<FloatWindow> window = window_of(manager, PRICE);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->flashing());
+
+        // Near the right edge the expanded detail pushes the window left; the record keeps
+        // where the value stood.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint collapsed(area.right() - 40, 200);
+        window->move(collapsed);
+        window->_show_detail();
+        QVERIFY(window->x() < collapsed.x());
+
+        send_press(*window, window->pos() + QPoint(3, 3), Qt::RightButton);
+        QVERIFY(!manager.is_open(PRICE));
+        QVERIFY(window && !window->isVisible());
+        run_deferred_deletes();
+        QVERIFY(!window);
+        QVERIFY(fixture.record(PRICE) ==
+                (Json{{"open", false}, {"x", collapsed.x()}, {"y", collapsed.y()}}));
+        QCOMPARE(fixture.saved_at_changed, (std::vector<bool>{true, true}));
+    }
+
+    void left_click_records_the_position() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        FloatWindow* window = window_of(manager, PRICE);
+        window->move(250, 260);
+        fixture.forget_saves();
+
+        send_press(*window, QPoint(255, 265), Qt::LeftButton);
+        send_release(*window, QPoint(255, 265), Qt::LeftButton);
+        QVERIFY(fixture.saved());
+        QVERIFY(fixture.record(PRICE) == (Json{{"open", true}, {"x", 250}, {"y", 260}}));
+        QCOMPARE(fixture.saved_at_changed, std::vector<bool>{true});
+    }
+
+    void close_all_closes_in_opening_order() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(NAME);
+        manager.open(PRICE);
+        manager.open(CHANGE);
+        fixture.saved_at_changed.clear();
+        std::vector<QList<WindowKey>> left_open;
+        connect(&manager, &FloatManager::changed,
+                [&] { left_open.push_back(manager.open_keys()); });
+
+        manager.close_all();
+        QCOMPARE(fixture.saved_at_changed, (std::vector<bool>{true, true, true}));
+        QCOMPARE(left_open, (std::vector<QList<WindowKey>>{{PRICE, CHANGE}, {CHANGE}, {}}));
+        for (const WindowKey& key : {NAME, PRICE, CHANGE}) {
+            QCOMPARE(json_bool(json_member(fixture.record(key), "open"), true), false);
+        }
+        manager.close(PRICE);
+        QCOMPARE(fixture.saved_at_changed.size(), size_t(3));
+    }
+};
+
+int main(int argc, char** argv) {
+    use_offscreen_screens({LEFT_SCREEN, RIGHT_SCREEN});
+    QApplication app(argc, argv);
+    FloatManagerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_float_manager.moc"
