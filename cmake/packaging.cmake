@@ -63,7 +63,7 @@ if(WIN32)
         execute_process(
             COMMAND \"${windeployqt}\" --no-translations --no-system-d3d-compiler
                     --no-opengl-sw --no-compiler-runtime
-                    \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lanmoor.exe\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lanmoor.exe\"
             RESULT_VARIABLE result)
         if(NOT result EQUAL 0)
             message(FATAL_ERROR \"windeployqt failed: \${result}\")
