@@ -1,0 +1,499 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSet>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/codes.h"
+#include "core/hotkey.h"
+#include "core/monitor.h"
+#include "core/quote_fetcher.h"
+#include "core/resources.h"
+#include "core/store.h"
+#include "ui/float_manager.h"
+#include "ui/window_key.h"
+#include "version.h"
+
+namespace {
+
+constexpr int ACTION_MESSAGE_MS = 3000;
+
+// A failed save leaves the previous file on disk and the change in memory; nobody is told.
+void save_quietly(ConfigStore& config) {
+    static_cast<void>(config.save());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
+                       GlobalHotkey& hotkey, QWidget* parent)
+    : QMainWindow(parent),
+      _config(config),
+      _monitor(monitor),
+      _manager(manager),
+      _hotkey(hotkey),
+      _stocks(config.get_string_list("stocks")),
+      _query_fetcher(new QuoteFetcher(this)) {
+    setWindowTitle(
+        QStringLiteral("%1 %2").arg(QLatin1String(APP_NAME), QLatin1String(APP_VERSION)));
+    _app_icon = _make_icon();
+    setWindowIcon(_app_icon);
+    resize(780, 440);
+
+    _build_toolbar();
+    _build_central();
+    statusBar()->showMessage(QStringLiteral("就绪"));
+
+    _build_tray();
+    _connect_signals();
+    _sync_stocks();
+}
+
+void MainWindow::notify(const QString& message, int msec) {
+    if (_tray->isVisible()) {
+        _tray->showMessage(QLatin1String(APP_NAME), message, QSystemTrayIcon::Information, msec);
+    }
+}
+
+void MainWindow::open_settings() {
+    // The floating-window settings panel opens here once it exists.
+}
+
+// ---- construction ----
+
+QIcon MainWindow::_make_icon() {
+    const QString path = resource_path({QStringLiteral("assets"), QStringLiteral("icon.png")});
+    if (QFileInfo::exists(path)) {
+        // A file that does not decode gives a null pixmap, and the drawn icon takes over.
+        const QPixmap pixmap(path);
+        if (!pixmap.isNull()) {
+            return QIcon(pixmap);
+        }
+    }
+    return QIcon(QPixmap::fromImage(_draw_fallback_icon()));
+}
+
+QImage MainWindow::_draw_fallback_icon() {
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(QStringLiteral("#2f81f7")));
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
+    painter.setPen(QColor(QStringLiteral("white")));
+    QFont font(QStringLiteral("Microsoft YaHei"), 30);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("股"));
+    painter.end();
+    return image;
+}
+
+void MainWindow::_build_toolbar() {
+    _toolbar = new QToolBar(QStringLiteral("主工具栏"), this);
+    _toolbar->setObjectName(QStringLiteral("main_toolbar"));
+    _toolbar->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, _toolbar);
+
+    _act_settings = _toolbar->addAction(QStringLiteral("悬浮窗设置"));
+    _act_app_settings = _toolbar->addAction(QStringLiteral("程序设置"));
+    _act_toggle_visibility = _toolbar->addAction(
+        _manager.hidden() ? QStringLiteral("显示所有悬浮窗") : QStringLiteral("隐藏所有悬浮窗"));
+    _act_close_all = _toolbar->addAction(QStringLiteral("关闭所有悬浮窗"));
+    _act_refresh = _toolbar->addAction(QStringLiteral("立即刷新"));
+    _act_delete = _toolbar->addAction(QStringLiteral("删除自选"));
+    _act_delete->setShortcut(QKeySequence::Delete);
+    // Also on the window, so that Delete works wherever the focus is inside it.
+    addAction(_act_delete);
+}
+
+void MainWindow::_build_central() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+
+    auto* query_row = new QHBoxLayout();
+    _code_input = new QLineEdit(central);
+    _code_input->setObjectName(QStringLiteral("code_input"));
+    _code_input->setPlaceholderText(QStringLiteral("输入 6 位股票代码，如 600577"));
+    _code_input->setMaxLength(10);
+    _query_button = new QPushButton(QStringLiteral("查询"), central);
+    _query_button->setObjectName(QStringLiteral("query_button"));
+    _add_button = new QPushButton(QStringLiteral("加入自选"), central);
+    _add_button->setObjectName(QStringLiteral("add_button"));
+    _add_button->setEnabled(false);
+    query_row->addWidget(_code_input, 1);
+    query_row->addWidget(_query_button);
+    query_row->addWidget(_add_button);
+    layout->addLayout(query_row);
+
+    _query_result = new QLabel(central);
+    _query_result->setObjectName(QStringLiteral("query_result"));
+    _query_result->setStyleSheet(QStringLiteral("color: #666;"));
+    layout->addWidget(_query_result);
+
+    _table = new QTableWidget(0, static_cast<int>(FIELD_ORDER.size()), central);
+    _table->setObjectName(QStringLiteral("quote_table"));
+    QStringList captions;
+    for (const QString& field_name : FIELD_ORDER) {
+        captions << field_label(field_name);
+    }
+    _table->setHorizontalHeaderLabels(captions);
+    _table->verticalHeader()->setVisible(false);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _table->setSelectionMode(QAbstractItemView::SingleSelection);
+    _table->setAlternatingRowColors(true);
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    layout->addWidget(_table, 1);
+
+    auto* hint =
+        new QLabel(QStringLiteral("双击任意数据单元格：无则新建对应悬浮窗，有则关闭该悬浮窗；"
+                                  "悬浮窗可左键拖动、右键关闭。单击托盘图标可显示/隐藏本窗口。"),
+                   central);
+    hint->setObjectName(QStringLiteral("hint"));
+    hint->setStyleSheet(QStringLiteral("color: #888;"));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    setCentralWidget(central);
+}
+
+void MainWindow::_build_tray() {
+    _tray = new QSystemTrayIcon(_app_icon, this);
+    _tray->setToolTip(QStringLiteral("Lanmoor（单击显示/隐藏）"));
+
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tray_menu"));
+    connect(menu->addAction(QStringLiteral("显示主窗口")), &QAction::triggered, this,
+            &MainWindow::_show_main);
+    connect(menu->addAction(QStringLiteral("显示所有悬浮窗")), &QAction::triggered, &_manager,
+            &FloatManager::restore_all);
+    connect(menu->addAction(QStringLiteral("隐藏所有悬浮窗")), &QAction::triggered, &_manager,
+            &FloatManager::hide_all);
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("悬浮窗设置…")), &QAction::triggered, this,
+            &MainWindow::open_settings);
+    connect(menu->addAction(QStringLiteral("程序设置…")), &QAction::triggered, this,
+            &MainWindow::_on_app_settings);
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("退出")), &QAction::triggered, this, &MainWindow::_quit);
+    _tray->setContextMenu(menu);
+
+    connect(_tray, &QSystemTrayIcon::activated, this, &MainWindow::_on_tray_activated);
+    // Asked once: without a tray now, the icon stays hidden for the whole run.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        _tray->show();
+    }
+}
+
+void MainWindow::_connect_signals() {
+    connect(_query_button, &QPushButton::clicked, this, &MainWindow::_on_query);
+    connect(_code_input, &QLineEdit::returnPressed, this, &MainWindow::_on_query);
+    connect(_add_button, &QPushButton::clicked, this, &MainWindow::_on_add_stock);
+    connect(_query_fetcher, &QuoteFetcher::fetched, this, &MainWindow::_on_query_result);
+    connect(_query_fetcher, &QuoteFetcher::failed, this, &MainWindow::_on_query_failed);
+    connect(&_monitor, &QuoteMonitor::quotes_updated, this, &MainWindow::_on_quotes_updated);
+    connect(&_monitor, &QuoteMonitor::status_changed, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(&_manager, &FloatManager::changed, this, &MainWindow::_update_open_marks);
+    connect(&_manager, &FloatManager::hidden_changed, this, &MainWindow::_on_hidden_changed);
+    connect(&_hotkey, &GlobalHotkey::activated, this, &MainWindow::_on_boss_key);
+    connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
+    connect(_act_settings, &QAction::triggered, this, &MainWindow::open_settings);
+    connect(_act_app_settings, &QAction::triggered, this, &MainWindow::_on_app_settings);
+    connect(_act_toggle_visibility, &QAction::triggered, this, &MainWindow::_on_boss_key);
+    connect(_act_close_all, &QAction::triggered, &_manager, &FloatManager::close_all);
+    connect(_act_refresh, &QAction::triggered, &_monitor, &QuoteMonitor::refresh_now);
+    connect(_act_delete, &QAction::triggered, this, &MainWindow::_remove_selected);
+}
+
+// ---- watch list and table ----
+
+QString MainWindow::_cell_text(const QString& code, const QString& field,
+                               const Quote* quote) const {
+    if (quote) {
+        return quote->field(field);
+    }
+    return field == QLatin1String("code") ? strip_prefix(code) : QString::fromLatin1(PLACEHOLDER);
+}
+
+void MainWindow::_sync_stocks() {
+    _monitor.set_codes(_stocks);
+    _rebuild_table();
+}
+
+void MainWindow::_rebuild_table() {
+    const QuoteSnapshot& quotes = _monitor.quotes();
+    _table->setRowCount(static_cast<int>(_stocks.size()));
+    for (int row = 0; row < _stocks.size(); ++row) {
+        const QString& code = _stocks.at(row);
+        const Quote* quote = quotes.find(code);
+        for (int column = 0; column < FIELD_ORDER.size(); ++column) {
+            const QString& field_name = FIELD_ORDER.at(column);
+            auto* item = new QTableWidgetItem(_cell_text(code, field_name, quote));
+            if (field_name != QLatin1String("name")) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            _table->setItem(row, column, item);
+        }
+    }
+    _update_open_marks();
+}
+
+void MainWindow::_on_quotes_updated(const QuoteSnapshot& quotes) {
+    // Texts only: the items stay, so the selection and the open marks stay with them.
+    for (int row = 0; row < _table->rowCount() && row < _stocks.size(); ++row) {
+        const QString& code = _stocks.at(row);
+        const Quote* quote = quotes.find(code);
+        for (int column = 0; column < FIELD_ORDER.size(); ++column) {
+            if (QTableWidgetItem* item = _table->item(row, column)) {
+                const QString text = _cell_text(code, FIELD_ORDER.at(column), quote);
+                if (item->text() != text) {
+                    item->setText(text);
+                }
+            }
+        }
+    }
+}
+
+void MainWindow::_update_open_marks() {
+    for (int row = 0; row < _table->rowCount() && row < _stocks.size(); ++row) {
+        for (int column = 0; column < FIELD_ORDER.size(); ++column) {
+            if (QTableWidgetItem* item = _table->item(row, column)) {
+                const bool open = _manager.is_open({_stocks.at(row), FIELD_ORDER.at(column)});
+                item->setBackground(open ? QBrush(OPEN_MARK_COLOR) : QBrush());
+            }
+        }
+    }
+}
+
+void MainWindow::_write_stocks() {
+    Json list = Json::array();
+    for (const QString& code : _stocks) {
+        list.push_back(code.toStdString());
+    }
+    _config["stocks"] = std::move(list);
+}
+
+void MainWindow::_on_query() {
+    const std::optional<QString> number = extract_digits(_code_input->text());
+    if (!number) {
+        _query_result->setText(QStringLiteral("请输入 6 位数字股票代码"));
+        _add_button->setEnabled(false);
+        return;
+    }
+    if (_query_fetcher->busy()) {
+        return;
+    }
+    _pending_number = number;
+    _pending_code.reset();
+    _add_button->setEnabled(false);
+    _query_result->setText(QStringLiteral("查询中…"));
+    // Never refused: the fetcher is idle and a number always has candidates.
+    static_cast<void>(_query_fetcher->fetch(candidates(*number)));
+}
+
+void MainWindow::_on_query_result(const QuoteSnapshot& quotes) {
+    if (!_pending_number) {
+        return;
+    }
+    const QStringList codes = quotes.codes();
+    const std::optional<QString> code = pick(*_pending_number, codes);
+    if (!code) {
+        _query_result->setText(
+            QStringLiteral("未查询到 %1 的行情，不能添加").arg(*_pending_number));
+        return;
+    }
+    _pending_code = code;
+
+    QStringList others;
+    for (const QString& other : codes) {
+        if (other != *code) {
+            others << other;
+        }
+    }
+    std::sort(others.begin(), others.end());
+    QString note;
+    if (!others.isEmpty()) {
+        note = QStringLiteral("（同号还匹配 %1，按规则选用 %2）")
+                   .arg(others.join(QStringLiteral(", ")), *code);
+    }
+
+    const Quote* quote = quotes.find(*code);
+    QString text = quote->name + QChar(0x3000) + strip_prefix(*code) + QChar(0x3000) +
+                   QStringLiteral("现价 ") + quote->price + note;
+    if (_stocks.contains(*code)) {
+        _add_button->setEnabled(false);
+        text += QStringLiteral(" · 已在自选股中");
+    } else {
+        _add_button->setEnabled(true);
+    }
+    _query_result->setText(text);
+}
+
+void MainWindow::_on_query_failed(const QString& message) {
+    _query_result->setText(QStringLiteral("查询失败：%1，不能添加").arg(message));
+    _add_button->setEnabled(false);
+}
+
+void MainWindow::_on_add_stock() {
+    if (!_pending_code || _stocks.contains(*_pending_code)) {
+        return;
+    }
+    const QString code = *_pending_code;
+    _stocks.append(code);
+    _write_stocks();
+    save_quietly(_config);
+    _sync_stocks();
+    _add_button->setEnabled(false);
+    statusBar()->showMessage(QStringLiteral("已加入自选：%1").arg(strip_prefix(code)),
+                             ACTION_MESSAGE_MS);
+}
+
+void MainWindow::_remove_selected() {
+    QList<int> rows;
+    for (const QModelIndex& index : _table->selectionModel()->selectedIndexes()) {
+        if (!rows.contains(index.row())) {
+            rows.append(index.row());
+        }
+    }
+    if (rows.isEmpty()) {
+        statusBar()->showMessage(QStringLiteral("请先选中要删除的自选股"), ACTION_MESSAGE_MS);
+        return;
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+
+    for (const int row : rows) {
+        if (row < 0 || row >= _stocks.size()) {
+            continue;
+        }
+        const QString code = _stocks.takeAt(row);
+        for (const QString& field_name : FIELD_ORDER) {
+            _manager.close({code, field_name});
+        }
+        // The records go too, so a stock added again opens its windows afresh.
+        Json& windows = _config.windows();
+        std::vector<std::string> stale;
+        for (const auto& [text, record] : windows.items()) {
+            if (key_from_config(QString::fromStdString(text)).code == code) {
+                stale.push_back(text);
+            }
+        }
+        for (const std::string& text : stale) {
+            windows.erase(text);
+        }
+    }
+
+    _write_stocks();
+    save_quietly(_config);
+    _sync_stocks();
+    statusBar()->showMessage(QStringLiteral("已删除自选股"), ACTION_MESSAGE_MS);
+}
+
+void MainWindow::_on_cell_double_clicked(int row, int column) {
+    if (row < 0 || row >= _stocks.size() || column < 0 || column >= FIELD_ORDER.size()) {
+        return;
+    }
+    const WindowKey key{_stocks.at(row), FIELD_ORDER.at(column)};
+    const bool opened = _manager.toggle(key);
+    statusBar()->showMessage(QStringLiteral("%1悬浮窗：%2 %3")
+                                 .arg(opened ? QStringLiteral("已开启") : QStringLiteral("已关闭"),
+                                      strip_prefix(key.code), field_label(key.field)),
+                             ACTION_MESSAGE_MS);
+}
+
+// ---- tray, boss key and lifecycle ----
+
+void MainWindow::_on_boss_key() {
+    const auto count = _manager.open_keys().size();
+    const bool hidden = _manager.toggle_visibility();
+    QString message;
+    if (hidden) {
+        // A minimised window counts as visible and goes too.
+        if (_config.get_bool("boss_key_hide_main") && isVisible()) {
+            hide();
+        }
+        message = count > 0 ? QStringLiteral("已隐藏 %1 个悬浮窗").arg(count)
+                            : QStringLiteral("已隐藏（当前没有打开的悬浮窗）");
+    } else {
+        message = count > 0 ? QStringLiteral("已恢复 %1 个悬浮窗").arg(count)
+                            : QStringLiteral("已恢复（当前没有打开的悬浮窗）");
+    }
+    statusBar()->showMessage(message, ACTION_MESSAGE_MS);
+    notify(message);
+}
+
+void MainWindow::_on_hidden_changed(bool hidden) {
+    _act_toggle_visibility->setText(hidden ? QStringLiteral("显示所有悬浮窗")
+                                           : QStringLiteral("隐藏所有悬浮窗"));
+}
+
+void MainWindow::_on_app_settings() {
+    emit app_settings_requested();
+}
+
+void MainWindow::_on_tray_activated(QSystemTrayIcon::ActivationReason reason) {
+    // A double click arrives as Trigger then DoubleClick; acting on both would undo the first.
+    if (reason == QSystemTrayIcon::Trigger) {
+        _toggle_main();
+    }
+}
+
+void MainWindow::_toggle_main() {
+    if (isVisible() && !isMinimized()) {
+        hide();
+    } else {
+        _show_main();
+    }
+}
+
+void MainWindow::_show_main() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!_quitting && _tray->isVisible()) {
+        event->ignore();
+        hide();
+        if (!_tray_tip_shown) {
+            _tray_tip_shown = true;
+            _tray->showMessage(QLatin1String(APP_NAME),
+                               QStringLiteral("程序仍在后台运行，单击托盘图标可重新打开。"),
+                               QSystemTrayIcon::Information, 3000);
+        }
+        return;
+    }
+    event->accept();
+}
+
+void MainWindow::_quit() {
+    _quitting = true;
+    _monitor.stop();
+    save_quietly(_config);
+    _hotkey.unregister();
+    _tray->hide();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <optional>
+
+#include "core/quote.h"
+
+class ConfigStore;
+class FloatManager;
+class GlobalHotkey;
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QToolBar;
+class QuoteFetcher;
+class QuoteMonitor;
+
+// Background of a table cell whose floating window is open: a faint blue.
+inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
+
+// The program's one regular window: the watch list, the live quote table, the tray icon and
+// the boss-key handling. Closing it only hides it while a tray icon is shown.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
+               GlobalHotkey& hotkey, QWidget* parent = nullptr);
+
+    // A tray balloon titled with the program name; nothing while no tray icon is shown.
+    void notify(const QString& message, int msec = 2500);
+    void open_settings();
+
+signals:
+    void app_settings_requested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QIcon _make_icon();
+    static QImage _draw_fallback_icon();
+    void _build_toolbar();
+    void _build_central();
+    void _build_tray();
+    void _connect_signals();
+
+    QString _cell_text(const QString& code, const QString& field, const Quote* quote) const;
+    void _sync_stocks();
+    void _rebuild_table();
+    void _on_quotes_updated(const QuoteSnapshot& quotes);
+    void _update_open_marks();
+    void _write_stocks();
+
+    void _on_query();
+    void _on_query_result(const QuoteSnapshot& quotes);
+    void _on_query_failed(const QString& message);
+    void _on_add_stock();
+    void _remove_selected();
+    void _on_cell_double_clicked(int row, int column);
+
+    void _on_boss_key();
+    void _on_hidden_changed(bool hidden);
+    void _on_app_settings();
+    void _on_tray_activated(QSystemTrayIcon::ActivationReason reason);
+    void _toggle_main();
+    void _show_main();
+    void _quit();
+
+    ConfigStore& _config;
+    QuoteMonitor& _monitor;
+    FloatManager& _manager;
+    GlobalHotkey& _hotkey;
+
+    QStringList _stocks;
+    QuoteFetcher* _query_fetcher = nullptr;
+    std::optional<QString> _pending_number;
+    std::optional<QString> _pending_code;
+    bool _tray_tip_shown = false;
+    bool _quitting = false;
+    QIcon _app_icon;
+    QSystemTrayIcon* _tray = nullptr;
+
+    QToolBar* _toolbar = nullptr;
+    QAction* _act_settings = nullptr;
+    QAction* _act_app_settings = nullptr;
+    QAction* _act_toggle_visibility = nullptr;
+    QAction* _act_close_all = nullptr;
+    QAction* _act_refresh = nullptr;
+    QAction* _act_delete = nullptr;
+    QLineEdit* _code_input = nullptr;
+    QPushButton* _query_button = nullptr;
+    QPushButton* _add_button = nullptr;
+    QLabel* _query_result = nullptr;
+    QTableWidget* _table = nullptr;
+};

@@ -1,0 +1,100 @@
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app.h"
+#include "core/monitor.h"
+#include "core/quote_fetcher.h"
+#include "quote_sim.h"
+#include "support/scoped_env.h"
+#include "ui/float_manager.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// A configuration file in a temporary folder, the simulator as the provider, and the
+// start-at-login entry kept out of the real home folder.
+struct Setup {
+    explicit Setup(const QByteArray& document) {
+        QVERIFY(sim.listen());
+        endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
+        xdg = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
+        path = dir.filePath(QStringLiteral("config.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(document);
+    }
+    QByteArray saved() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QuoteSimServer sim;
+    std::unique_ptr<ScopedEnv> endpoint;
+    std::unique_ptr<ScopedEnv> xdg;
+};
+
+}  // namespace
+
+class TestApplication final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void start_shows_the_window_and_reports_an_unusable_boss_key();
+    void start_minimized_shows_no_window();
+    void start_reopens_windows_and_fetches_at_once();
+    void shutdown_saves();
+};
+
+void TestApplication::start_shows_the_window_and_reports_an_unusable_boss_key() {
+    Setup setup("{}");
+    Application program(*qApp, setup.path);
+    QCOMPARE(QApplication::windowIcon().cacheKey(), program.window->windowIcon().cacheKey());
+    program.start();
+    QVERIFY(program.window->isVisible());
+    // This platform offers no system-wide keys, so the boss key cannot be registered.
+    const QString message = program.window->statusBar()->currentMessage();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^老板键 Alt\\+` 未生效：.+。请在“悬浮窗设置”里更换$"))
+            .match(message)
+            .hasMatch(),
+        qPrintable(message));
+    QVERIFY(setup.sim.requests().isEmpty());  // an empty watch list asks for nothing
+}
+
+void TestApplication::start_minimized_shows_no_window() {
+    Setup setup(R"({"start_minimized": true})");
+    Application program(*qApp, setup.path);
+    program.start();
+    QVERIFY(!program.window->isVisible());
+}
+
+void TestApplication::start_reopens_windows_and_fetches_at_once() {
+    Setup setup(R"({"stocks": ["sh600519", "sz300750"],
+                    "windows": {"sh600519|price": {"open": true, "x": 50, "y": 60},
+                                "sz300750|name": {"open": false}}})");
+    Application program(*qApp, setup.path);
+    program.start();
+    QVERIFY(program.manager->is_open({"sh600519", "price"}));
+    QVERIFY(!program.manager->is_open({"sz300750", "name"}));
+    QTRY_COMPARE_WITH_TIMEOUT(setup.sim.requests().size(), 1, 5000);
+    QCOMPARE(setup.sim.requests().first().codes(), (QStringList{"sh600519", "sz300750"}));
+    QTRY_VERIFY_WITH_TIMEOUT(program.monitor->quotes().size() == 2, 5000);
+    program.shutdown();
+}
+
+void TestApplication::shutdown_saves() {
+    Setup setup(R"({"stocks": ["sh600519"]})");
+    Application program(*qApp, setup.path);
+    program.shutdown();
+    QVERIFY(setup.saved().startsWith("{\n  \"stocks\": [\n    \"sh600519\"\n  ],"));
+}
+
+QTEST_MAIN(TestApplication)
+#include "test_application.moc"

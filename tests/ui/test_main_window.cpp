@@ -1,0 +1,458 @@
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "core/hotkey.h"
+#include "core/monitor.h"
+#include "core/quote_fetcher.h"
+#include "core/store.h"
+#include "quote_sim.h"
+#include "support/fake_hotkey_backend.h"
+#include "support/scoped_env.h"
+#include "ui/float_manager.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// The shared fake, which also tells the test when the combination is released.
+class RecordingHotkeyBackend final : public HotkeyBackend {
+public:
+    RecordingHotkeyBackend(FakeHotkeyBackend& fake, std::function<void()> on_release)
+        : _fake(fake), _on_release(std::move(on_release)) {}
+    QString unavailable_reason() const override { return _fake.unavailable_reason(); }
+    QString grab(unsigned modifiers, unsigned virtual_key) override {
+        return _fake.grab(modifiers, virtual_key);
+    }
+    void release() override {
+        if (_fake.current() && _on_release) {
+            _on_release();
+        }
+        _fake.release();
+    }
+    bool is_press(const QByteArray& event_type, void* message, qintptr* result) override {
+        return _fake.is_press(event_type, message, result);
+    }
+
+private:
+    FakeHotkeyBackend& _fake;
+    std::function<void()> _on_release;
+};
+
+// The window with everything it talks to, against the simulator on 127.0.0.1 and a
+// configuration in a temporary folder.
+struct Rig {
+    explicit Rig(const Json& document = Json::object()) {
+        QVERIFY(sim.listen());
+        path = dir.filePath(QStringLiteral("config.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(document.dump()));
+        file.close();
+        endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
+        config = std::make_unique<ConfigStore>(path);
+        config->load();
+        fetcher = std::make_unique<QuoteFetcher>(nullptr, 2000);
+        monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 1);
+        manager = std::make_unique<FloatManager>(*config);
+        hotkey = std::make_unique<GlobalHotkey>(
+            qApp, std::make_unique<RecordingHotkeyBackend>(fake_hotkey, [this] { on_release(); }));
+        QVERIFY(hotkey->register_hotkey(QStringLiteral("Alt+`")));
+        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey);
+        QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
+                         &FloatManager::set_quotes);
+    }
+    ~Rig() {
+        window.reset();
+        hotkey.reset();  // before on_release goes
+        manager.reset();
+    }
+
+    template <typename T>
+    T* find(const char* name) const {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QLabel* result() const { return find<QLabel>("query_result"); }
+    QPushButton* add_button() const { return find<QPushButton>("add_button"); }
+    QTableWidget* table() const { return find<QTableWidget>("quote_table"); }
+    QString status() const { return window->statusBar()->currentMessage(); }
+    QAction* toolbar_action(const QString& text) const {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == text && !action->menu()) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    void look_up(const QString& input) {
+        auto* code_input = find<QLineEdit>("code_input");
+        code_input->setText(input);
+        QTest::keyClick(code_input, Qt::Key_Return);
+    }
+    // Looks up a number and waits for the label to leave "查询中…".
+    void look_up_and_wait(const QString& input) {
+        look_up(input);
+        QTRY_VERIFY_WITH_TIMEOUT(result()->text() != QStringLiteral("查询中…"), 5000);
+    }
+    void add(const QString& number) {
+        look_up_and_wait(number);
+        QVERIFY(add_button()->isEnabled());
+        QTest::mouseClick(add_button(), Qt::LeftButton);
+    }
+    QStringList saved_stocks() const {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const Json document = Json::parse(file.readAll().toStdString());
+        QStringList codes;
+        for (const Json& code : document["stocks"]) {
+            codes << QString::fromStdString(code.get<std::string>());
+        }
+        return codes;
+    }
+    Json saved_document() const {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return Json::object();
+        }
+        return Json::parse(file.readAll().toStdString());
+    }
+    QSystemTrayIcon* tray() const { return window->findChild<QSystemTrayIcon*>(); }
+    QAction* tray_entry(const QString& text) const {
+        for (QAction* action : tray()->contextMenu()->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QuoteSimServer sim;
+    std::unique_ptr<ScopedEnv> endpoint;
+    FakeHotkeyBackend fake_hotkey;
+    std::unique_ptr<ConfigStore> config;
+    std::unique_ptr<QuoteFetcher> fetcher;
+    std::unique_ptr<QuoteMonitor> monitor;
+    std::unique_ptr<FloatManager> manager;
+    std::unique_ptr<GlobalHotkey> hotkey;
+    std::unique_ptr<MainWindow> window;
+    std::function<void()> on_release = [] {};
+};
+
+Quote make_quote(const QString& code, const QString& name, const QString& price) {
+    Quote quote;
+    quote.code = code;
+    quote.name = name;
+    quote.price = price;
+    quote.prev_close = price;
+    quote.change = QStringLiteral("0.50");
+    quote.change_pct = QStringLiteral("1.25");
+    return quote;
+}
+
+}  // namespace
+
+class TestMainWindow final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void builds_title_toolbar_and_table();
+    void look_up_texts_data();
+    void look_up_texts();
+    void look_up_of_a_listed_code_cannot_be_added();
+    void look_up_note_names_the_other_markets_sorted();
+    void second_click_while_looking_up_sends_nothing();
+    void add_and_remove_save_and_drop_window_records();
+    void remove_without_selection_says_so();
+    void updates_keep_items_selection_and_marks();
+    void boss_key_counts_and_hides_main_window();
+    void boss_key_leaves_main_window_when_told_to();
+    void close_hides_into_tray();
+    void close_without_tray_goes_through();
+    void quit_stops_saves_releases_and_ends_the_loop();
+};
+
+void TestMainWindow::builds_title_toolbar_and_table() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz300750"}}});
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Lanmoor 1.0.0"));
+    QCOMPARE(rig.window->size(), QSize(780, 440));
+    QVERIFY(!rig.window->windowIcon().isNull());
+    QCOMPARE(rig.status(), QStringLiteral("就绪"));
+
+    QStringList texts;
+    for (QAction* action : rig.find<QWidget>("main_toolbar")->actions()) {
+        texts << action->text();
+    }
+    QCOMPARE(texts, (QStringList{"悬浮窗设置", "程序设置", "隐藏所有悬浮窗", "关闭所有悬浮窗",
+                                 "立即刷新", "删除自选"}));
+    QCOMPARE(rig.toolbar_action(QStringLiteral("删除自选"))->shortcut(),
+             QKeySequence(QKeySequence::Delete));
+
+    QStringList tray_texts;
+    for (QAction* action : rig.tray()->contextMenu()->actions()) {
+        tray_texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    QCOMPARE(tray_texts, (QStringList{"显示主窗口", "显示所有悬浮窗", "隐藏所有悬浮窗", "-",
+                                      "悬浮窗设置\u2026", "程序设置\u2026", "-", "退出"}));
+    QCOMPARE(rig.tray()->toolTip(), QStringLiteral("Lanmoor（单击显示/隐藏）"));
+
+    QTableWidget* table = rig.table();
+    QCOMPARE(table->rowCount(), 2);
+    QStringList captions;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        captions << table->horizontalHeaderItem(column)->text();
+    }
+    QCOMPARE(captions, (QStringList{"股票名称", "股票代码", "现价", "涨跌额", "涨跌幅"}));
+    // No quote yet: the bare digits in the code column, placeholders elsewhere.
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("300750"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("--"));
+    QCOMPARE(table->item(1, 4)->text(), QStringLiteral("--"));
+    QCOMPARE(table->item(1, 2)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+void TestMainWindow::look_up_texts_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("can_add");
+    const QString found = QStringLiteral("^贵州茅台\u3000600519\u3000现价 \\d+\\.\\d\\d$");
+    QTest::newRow("six digits") << "600519" << found << true;
+    QTest::newRow("blanks around") << "  600519 " << found << true;
+    QTest::newRow("market prefix") << "sh600519" << found << true;
+    QTest::newRow("seven digits look up the first six") << "6005191" << found << true;
+    QTest::newRow("five digits") << "60051" << QStringLiteral("^请输入 6 位数字股票代码$") << false;
+    QTest::newRow("unknown number")
+        << "999999" << QStringLiteral("^查询失败：接口返回数据异常（代码可能无效），不能添加$")
+        << false;
+}
+
+void TestMainWindow::look_up_texts() {
+    QFETCH(QString, input);
+    QFETCH(QString, pattern);
+    QFETCH(bool, can_add);
+    Rig rig;
+    rig.look_up_and_wait(input);
+    QVERIFY2(QRegularExpression(pattern).match(rig.result()->text()).hasMatch(),
+             qPrintable(rig.result()->text()));
+    QCOMPARE(rig.add_button()->isEnabled(), can_add);
+}
+
+void TestMainWindow::look_up_of_a_listed_code_cannot_be_added() {
+    Rig rig(Json{{"stocks", {"sh600519"}}});
+    rig.look_up_and_wait(QStringLiteral("600519"));
+    QVERIFY2(rig.result()->text().endsWith(QStringLiteral(" · 已在自选股中")),
+             qPrintable(rig.result()->text()));
+    QVERIFY(!rig.add_button()->isEnabled());
+}
+
+void TestMainWindow::look_up_note_names_the_other_markets_sorted() {
+    Rig rig;
+    rig.look_up_and_wait(QStringLiteral("000001"));
+    auto* fetcher = rig.window->findChild<QuoteFetcher*>();
+    QVERIFY(fetcher);
+
+    // The same number on three markets: the preferred one is picked, the others are named.
+    QuoteSnapshot reply;
+    reply.insert(make_quote("sh000001", QStringLiteral("上证指数"), QStringLiteral("3000.00")));
+    reply.insert(make_quote("sz000001", QStringLiteral("平安银行"), QStringLiteral("10.50")));
+    reply.insert(make_quote("bj000001", QStringLiteral("北证某股"), QStringLiteral("5.00")));
+    emit fetcher->fetched(reply);
+    QCOMPARE(rig.result()->text(),
+             QStringLiteral("平安银行\u3000000001\u3000现价 10.50"
+                            "（同号还匹配 bj000001, sh000001，按规则选用 sz000001）"));
+    QVERIFY(rig.add_button()->isEnabled());
+
+    // A reply without any candidate of the number cannot be added.
+    QuoteSnapshot other;
+    other.insert(make_quote("sh600519", QStringLiteral("贵州茅台"), QStringLiteral("1460.00")));
+    emit fetcher->fetched(other);
+    QCOMPARE(rig.result()->text(), QStringLiteral("未查询到 000001 的行情，不能添加"));
+}
+
+void TestMainWindow::second_click_while_looking_up_sends_nothing() {
+    Rig rig;
+    rig.sim.options().delay_ms = 300;
+    rig.find<QLineEdit>("code_input")->setText(QStringLiteral("600519"));
+    QTest::mouseClick(rig.find<QPushButton>("query_button"), Qt::LeftButton);
+    QCOMPARE(rig.result()->text(), QStringLiteral("查询中…"));
+    QTest::mouseClick(rig.find<QPushButton>("query_button"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.add_button()->isEnabled(), 5000);
+    QCOMPARE(rig.sim.requests().size(), 1);
+    // All candidate markets of the number go out in that one request.
+    QVERIFY(rig.sim.requests().first().codes().contains(QStringLiteral("sh600519")));
+}
+
+void TestMainWindow::add_and_remove_save_and_drop_window_records() {
+    Rig rig(Json{{"stocks", {"sz300750"}},
+                 {"windows",
+                  {{"sz300750|price", {{"open", false}, {"x", 10}, {"y", 20}}},
+                   {"sh600519|name", {{"open", false}, {"x", 30}, {"y", 40}}}}}});
+    rig.add(QStringLiteral("600519"));
+    QCOMPARE(rig.status(), QStringLiteral("已加入自选：600519"));
+    QVERIFY(!rig.add_button()->isEnabled());
+    QCOMPARE(rig.saved_stocks(), (QStringList{"sz300750", "sh600519"}));
+    QCOMPARE(rig.table()->rowCount(), 2);
+    QCOMPARE(rig.table()->item(1, 1)->text(), QStringLiteral("600519"));
+
+    // Open two of its windows, then remove the stock.
+    rig.window->show();
+    emit rig.table()->cellDoubleClicked(1, 2);
+    emit rig.table()->cellDoubleClicked(1, 4);
+    QVERIFY(rig.manager->is_open({"sh600519", "price"}));
+    rig.table()->selectRow(1);
+    rig.toolbar_action(QStringLiteral("删除自选"))->trigger();
+
+    QCOMPARE(rig.status(), QStringLiteral("已删除自选股"));
+    QCOMPARE(rig.saved_stocks(), QStringList{"sz300750"});
+    QCOMPARE(rig.table()->rowCount(), 1);
+    QVERIFY(rig.manager->open_keys().isEmpty());
+    const Json windows = rig.saved_document()["windows"];
+    QVERIFY2(windows == Json({{"sz300750|price", {{"open", false}, {"x", 10}, {"y", 20}}}}),
+             windows.dump().c_str());
+}
+
+void TestMainWindow::remove_without_selection_says_so() {
+    Rig rig;
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    QTest::keyClick(rig.table(), Qt::Key_Delete);
+    QCOMPARE(rig.status(), QStringLiteral("请先选中要删除的自选股"));
+}
+
+void TestMainWindow::updates_keep_items_selection_and_marks() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz300750"}}});
+    rig.window->show();
+    rig.table()->selectRow(1);
+    emit rig.table()->cellDoubleClicked(1, 2);
+    QCOMPARE(rig.status(), QStringLiteral("已开启悬浮窗：300750 现价"));
+    QTableWidgetItem* price = rig.table()->item(1, 2);
+    QCOMPARE(price->background().color(), OPEN_MARK_COLOR);
+
+    QuoteSnapshot quotes;
+    quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("268.50")));
+    quotes.insert(make_quote("sh000001", QStringLiteral("上证指数"), QStringLiteral("3000.00")));
+    emit rig.monitor->quotes_updated(quotes);
+
+    QCOMPARE(rig.table()->item(1, 2), price);
+    QCOMPARE(price->text(), QStringLiteral("268.50"));
+    QCOMPARE(rig.table()->item(1, 4)->text(), QStringLiteral("+1.25%"));
+    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("--"));
+    QCOMPARE(rig.table()->rowCount(), 2);
+    QCOMPARE(rig.table()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(rig.table()->selectionModel()->selectedRows().first().row(), 1);
+    QCOMPARE(price->background().color(), OPEN_MARK_COLOR);
+    QCOMPARE(rig.table()->item(1, 1)->background().style(), Qt::NoBrush);
+
+    emit rig.table()->cellDoubleClicked(1, 2);
+    QCOMPARE(rig.status(), QStringLiteral("已关闭悬浮窗：300750 现价"));
+    QCOMPARE(price->background().style(), Qt::NoBrush);
+}
+
+void TestMainWindow::boss_key_counts_and_hides_main_window() {
+    Rig rig(Json{{"stocks", {"sh600519"}}, {"boss_key_hide_main", true}});
+    rig.window->show();
+    QAction* toggle = rig.toolbar_action(QStringLiteral("隐藏所有悬浮窗"));
+
+    QVERIFY(rig.fake_hotkey.press());
+    QCOMPARE(rig.status(), QStringLiteral("已隐藏（当前没有打开的悬浮窗）"));
+    QVERIFY(rig.manager->hidden());
+    QVERIFY(!rig.window->isVisible());
+    QCOMPARE(toggle->text(), QStringLiteral("显示所有悬浮窗"));
+
+    QVERIFY(rig.fake_hotkey.press());
+    QCOMPARE(rig.status(), QStringLiteral("已恢复（当前没有打开的悬浮窗）"));
+    QVERIFY(!rig.manager->hidden());
+    QVERIFY(!rig.window->isVisible());  // restoring never shows the main window
+    QCOMPARE(toggle->text(), QStringLiteral("隐藏所有悬浮窗"));
+
+    // A minimised main window counts as visible and goes with the floating windows.
+    for (const char* field : {"name", "price", "change_pct"}) {
+        rig.manager->open({"sh600519", field});
+    }
+    rig.window->showMinimized();
+    toggle->trigger();
+    QCOMPARE(rig.status(), QStringLiteral("已隐藏 3 个悬浮窗"));
+    QVERIFY(!rig.window->isVisible());
+    toggle->trigger();
+    QCOMPARE(rig.status(), QStringLiteral("已恢复 3 个悬浮窗"));
+}
+
+void TestMainWindow::boss_key_leaves_main_window_when_told_to() {
+    Rig rig(Json{{"stocks", {"sh600519"}}, {"boss_key_hide_main", false}});
+    rig.window->show();
+    rig.manager->open({"sh600519", "price"});
+    QVERIFY(rig.fake_hotkey.press());
+    QCOMPARE(rig.status(), QStringLiteral("已隐藏 1 个悬浮窗"));
+    QVERIFY(rig.manager->hidden());
+    QVERIFY(rig.window->isVisible());
+}
+
+void TestMainWindow::close_hides_into_tray() {
+    // The balloon shown on the first close is seen under a real tray host (whole-program test).
+    Rig rig;
+    rig.tray()->show();  // stands in for a tray host, which this platform lacks
+    rig.window->show();
+    QVERIFY(!rig.window->close());
+    QVERIFY(!rig.window->isVisible());
+    rig.tray_entry(QStringLiteral("显示主窗口"))->trigger();
+    QVERIFY(rig.window->isVisible());
+    QVERIFY(!rig.window->close());
+    QVERIFY(!rig.window->isVisible());
+}
+
+void TestMainWindow::close_without_tray_goes_through() {
+    Rig rig;
+    QVERIFY(!rig.tray()->isVisible());
+    rig.window->show();
+    QVERIFY(rig.window->close());
+}
+
+void TestMainWindow::quit_stops_saves_releases_and_ends_the_loop() {
+    Rig rig(Json{{"stocks", {"sh600519"}}, {"interval", 1}});
+    rig.tray()->show();
+    rig.monitor->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.requests().isEmpty(), 5000);
+
+    // At the release of the boss key the configuration must already be saved and the tray
+    // icon still there.
+    QByteArray saved_at_release;
+    bool tray_at_release = false;
+    rig.on_release = [&] {
+        QFile file(rig.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        saved_at_release = file.readAll();
+        tray_at_release = rig.tray()->isVisible();
+    };
+    QTimer::singleShot(0, rig.tray_entry(QStringLiteral("退出")), &QAction::trigger);
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QVERIFY(saved_at_release.startsWith("{\n  \"stocks\": ["));
+    QVERIFY(tray_at_release);
+    QVERIFY(!rig.tray()->isVisible());
+    QVERIFY(!rig.hotkey->registered());
+    QVERIFY(!rig.fake_hotkey.press());
+    // The refresh is stopped: no request follows within several intervals.
+    const auto requests = rig.sim.requests().size();
+    QTest::qWait(2500);
+    QCOMPARE(rig.sim.requests().size(), requests);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
