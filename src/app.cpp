@@ -1,14 +1,23 @@
 #include "app.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QUrl>
 
 #include "core/autostart.h"
 #include "core/hotkey.h"
 #include "core/monitor.h"
 #include "core/quote_fetcher.h"
+#include "core/release_check.h"
 #include "core/single_instance.h"
+#include "core/update_notice.h"
+#include "ui/app_settings_dialog.h"
 #include "ui/float_manager.h"
 #include "ui/main_window.h"
 #include "version.h"
@@ -35,6 +44,10 @@ int app::main(int argc, char* argv[]) {
 Application::Application(QApplication& application, const QString& config_path)
     : app(application), config(config_path) {
     config.load();
+    // Asked now, so that the record is in by the time the update notice is offered.
+    release = std::make_unique<ReleaseCheck>(
+        release_address(), QFileInfo(config.path()).dir().filePath(RELEASE_CACHE_FILE_NAME));
+    release->start();
     fetcher = new QuoteFetcher(&app);
     monitor = std::make_unique<QuoteMonitor>(fetcher.data(), config.get_int("interval"));
     manager = std::make_unique<FloatManager>(config);
@@ -91,9 +104,59 @@ void Application::shutdown() {
 }
 
 void Application::open_app_settings() {
-    // The program settings dialog is built and run here once it exists.
+    AppSettingsDialog dialog(config.get_bool("autostart"), config.get_bool("start_minimized"),
+                             window.get());
+    QObject::connect(&dialog, &AppSettingsDialog::settings_changed, &dialog,
+                     [this](const Json& payload) { _apply_app_settings(payload); });
+    dialog.exec();
+}
+
+void Application::_apply_app_settings(const Json& payload) {
+    for (const char* key : {"autostart", "start_minimized"}) {
+        if (payload.contains(key)) {
+            config[key] = json_bool(payload[key], false);
+        }
+    }
+    static_cast<void>(config.save());
+    const bool autostart_on = config.get_bool("autostart");
+    autostart::sync(autostart_on);
+    window->statusBar()->showMessage(
+        QStringLiteral("程序设置已保存（开机自启：%1）")
+            .arg(autostart_on ? QStringLiteral("开启") : QStringLiteral("关闭")),
+        6000);
 }
 
 void Application::_check_new_version() {
-    // The update notice is offered here once it exists; until then there is nothing to show.
+    const auto notice =
+        update_notice_for(release->record(), config.get_string("dismissed_version"));
+    if (!notice) {
+        return;
+    }
+    // Stored first: each version is announced at most once, however the box ends.
+    config["dismissed_version"] = notice->remote_version.toStdString();
+    static_cast<void>(config.save());
+
+    QMessageBox box(window.get());
+    box.setWindowTitle(QStringLiteral("有新版本可用"));
+    box.setIcon(QMessageBox::Information);
+    // The notes come from the network: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(notice->text);
+    QPushButton* copy = box.addButton(QStringLiteral("复制下载地址"), QMessageBox::ActionRole);
+    QPushButton* open = notice->offer_open
+                            ? box.addButton(QStringLiteral("打开发布页"), QMessageBox::ActionRole)
+                            : nullptr;
+    QPushButton* later = box.addButton(QStringLiteral("稍后再说"), QMessageBox::AcceptRole);
+    // Return, Escape and the title bar's close all mean "later", never open or copy.
+    box.setDefaultButton(later);
+    box.setEscapeButton(later);
+    box.exec();
+
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == copy && !notice->download_url.isEmpty()) {
+        QGuiApplication::clipboard()->setText(notice->download_url);
+        window->statusBar()->showMessage(QStringLiteral("下载地址已复制"), 4000);
+    } else if (open && clicked == open) {
+        QDesktopServices::openUrl(QUrl(notice->download_url));
+    }
 }

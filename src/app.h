@@ -12,6 +12,7 @@ class MainWindow;
 class QApplication;
 class QuoteFetcher;
 class QuoteMonitor;
+class ReleaseCheck;
 
 namespace app {
 // The whole program: prepares the toolkit, keeps a second copy away, builds and starts the
@@ -42,7 +43,10 @@ public:
     std::unique_ptr<FloatManager> manager;
     std::unique_ptr<GlobalHotkey> hotkey;
     std::unique_ptr<MainWindow> window;
+    // The latest release record, asked for as the program is built.
+    std::unique_ptr<ReleaseCheck> release;
 
 private:
+    void _apply_app_settings(const Json& payload);
     void _check_new_version();
 };

@@ -30,6 +30,7 @@
 #include "core/resources.h"
 #include "core/store.h"
 #include "ui/float_manager.h"
+#include "ui/settings_dialog.h"
 #include "ui/window_key.h"
 #include "version.h"
 
@@ -75,7 +76,43 @@ void MainWindow::notify(const QString& message, int msec) {
 }
 
 void MainWindow::open_settings() {
-    // The floating-window settings panel opens here once it exists.
+    if (!_settings_dialog) {
+        _settings_dialog = new SettingsDialog(_config.style(), _config.get_int("interval"),
+                                              _config.get_string("hotkey"), _manager.preview(),
+                                              _config.get_bool("boss_key_hide_main"),
+                                              _config.get_bool("flash_new_window"), this);
+        connect(_settings_dialog, &SettingsDialog::style_changed, this,
+                &MainWindow::_on_style_changed);
+        connect(_settings_dialog, &SettingsDialog::interval_changed, this,
+                &MainWindow::_on_interval_changed);
+        connect(_settings_dialog, &SettingsDialog::hotkey_requested, this,
+                &MainWindow::_on_hotkey_requested);
+        connect(_settings_dialog, &SettingsDialog::preview_toggled, &_manager,
+                &FloatManager::set_preview);
+        connect(_settings_dialog, &SettingsDialog::hide_main_toggled, this,
+                &MainWindow::_on_hide_main_toggled);
+        connect(_settings_dialog, &SettingsDialog::flash_toggled, this,
+                &MainWindow::_on_flash_toggled);
+        connect(_settings_dialog, &SettingsDialog::show_all_requested, &_manager,
+                &FloatManager::restore_all);
+        connect(_settings_dialog, &SettingsDialog::close_all_requested, &_manager,
+                &FloatManager::close_all);
+    }
+    const QString hotkey_text = _config.get_string("hotkey");
+    _settings_dialog->set_hotkey_text(hotkey_text);
+    if (_hotkey.registered()) {
+        _settings_dialog->set_hotkey_status(
+            true, QStringLiteral("当前离线热键：%1（已生效）").arg(hotkey_text));
+    } else {
+        const QString reason = _hotkey.last_error();
+        _settings_dialog->set_hotkey_status(
+            false, QStringLiteral("当前热键未生效：%1")
+                       .arg(reason.isEmpty() ? QStringLiteral("未知原因") : reason));
+    }
+    _settings_dialog->show();
+    _settings_dialog->raise();
+    _settings_dialog->activateWindow();
+    _settings_dialog->focus_hotkey();
 }
 
 // ---- construction ----
@@ -496,4 +533,58 @@ void MainWindow::_quit() {
     _hotkey.unregister();
     _tray->hide();
     QCoreApplication::quit();
+}
+
+// ---- floating-window settings ----
+
+void MainWindow::_on_style_changed(const Json& style) {
+    Json& stored = _config.style();
+    for (const auto& [key, value] : style.items()) {
+        stored[key] = value;
+    }
+    static_cast<void>(_config.save());
+    _manager.apply_style();
+}
+
+void MainWindow::_on_interval_changed(int seconds) {
+    static_cast<void>(_config.update({{"interval", seconds}}));
+    _monitor.set_interval(seconds);
+}
+
+void MainWindow::_on_hotkey_requested(const QString& text) {
+    if (!_settings_dialog) {
+        return;
+    }
+    if (text.isEmpty()) {
+        _settings_dialog->set_hotkey_status(false, QStringLiteral("请先按下要使用的组合键"));
+        return;
+    }
+    if (_hotkey.register_hotkey(text)) {
+        static_cast<void>(_config.update({{"hotkey", text.toStdString()}}));
+        _settings_dialog->set_hotkey_status(
+            true, QStringLiteral("老板键已更新：%1（立即生效）").arg(text));
+        notify(QStringLiteral("老板键已设为 %1").arg(text));
+        return;
+    }
+    // Taken before the old key is registered again, which would overwrite it.
+    QString reason = _hotkey.last_error();
+    if (reason.isEmpty()) {
+        reason = QStringLiteral("未知原因");
+    }
+    static_cast<void>(_hotkey.register_hotkey(_config.get_string("hotkey")));
+    _settings_dialog->set_hotkey_status(false, QStringLiteral("设置失败：%1").arg(reason));
+}
+
+void MainWindow::_on_hide_main_toggled(bool enabled) {
+    static_cast<void>(_config.update({{"boss_key_hide_main", enabled}}));
+    statusBar()->showMessage(enabled ? QStringLiteral("老板键隐藏时会把主窗体一起收进托盘")
+                                     : QStringLiteral("老板键只隐藏悬浮窗，主窗体不动"),
+                             3000);
+}
+
+void MainWindow::_on_flash_toggled(bool enabled) {
+    static_cast<void>(_config.update({{"flash_new_window", enabled}}));
+    statusBar()->showMessage(enabled ? QStringLiteral("新建悬浮窗将闪烁 3 秒提示位置")
+                                     : QStringLiteral("新建悬浮窗不再闪烁"),
+                             3000);
 }

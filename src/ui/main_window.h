@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/quote.h"
+#include "core/store.h"
 
 class ConfigStore;
 class FloatManager;
@@ -22,6 +23,7 @@ class QTableWidget;
 class QToolBar;
 class QuoteFetcher;
 class QuoteMonitor;
+class SettingsDialog;
 
 // Background of a table cell whose floating window is open: a faint blue.
 inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
@@ -75,6 +77,12 @@ private:
     void _show_main();
     void _quit();
 
+    void _on_style_changed(const Json& style);
+    void _on_interval_changed(int seconds);
+    void _on_hotkey_requested(const QString& text);
+    void _on_hide_main_toggled(bool enabled);
+    void _on_flash_toggled(bool enabled);
+
     ConfigStore& _config;
     QuoteMonitor& _monitor;
     FloatManager& _manager;
@@ -84,6 +92,7 @@ private:
     QuoteFetcher* _query_fetcher = nullptr;
     std::optional<QString> _pending_number;
     std::optional<QString> _pending_code;
+    SettingsDialog* _settings_dialog = nullptr;
     bool _tray_tip_shown = false;
     bool _quitting = false;
     QIcon _app_icon;

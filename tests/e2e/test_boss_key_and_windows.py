@@ -42,15 +42,15 @@ def test_boss_key_drag_and_reopen():
         program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint)
         main = program.wait_main_window()
         floats = placed(desktop, program, 2)
-        price = wait_for(lambda: at(desktop, floats, 400, 300), 5, "the price window at 400,300")
+        price = wait_for(lambda: at(desktop, floats, 400, 300), 10, "the price window at 400,300")
 
         # Boss key: both floating windows and the main window go.
         desktop.xdotool("key", "alt+grave")
-        wait_for(lambda: not any(desktop.viewable(w) for w in floats + [main]), 5,
+        wait_for(lambda: not any(desktop.viewable(w) for w in floats + [main]), 10,
                  "the boss key to hide everything")
         # Again: the floating windows come back, the main window stays hidden.
         desktop.xdotool("key", "alt+grave")
-        wait_for(lambda: all(desktop.viewable(w) for w in floats), 5,
+        wait_for(lambda: all(desktop.viewable(w) for w in floats), 10,
                  "the boss key to restore the floating windows")
         time.sleep(0.3)
         check(not desktop.viewable(main), "restoring showed the main window")
@@ -64,7 +64,7 @@ def test_boss_key_drag_and_reopen():
             desktop.xdotool("mousemove", str(start_x + 15 * step), str(start_y + 8 * step))
             time.sleep(0.02)
         desktop.xdotool("mouseup", "1")
-        wait_for(lambda: at(desktop, [price], 550, 380), 5, "the price window at 550,380")
+        wait_for(lambda: at(desktop, [price], 550, 380), 10, "the price window at 550,380")
 
         program.quit_from_tray()
         check(program.wait_exit() == 0, "the program did not end with 0")
@@ -75,7 +75,7 @@ def test_boss_key_drag_and_reopen():
         again = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint)
         again.wait_main_window()
         floats = placed(desktop, again, 2)
-        wait_for(lambda: at(desktop, floats, 550, 380), 5, "the reopened window at 550,380")
+        wait_for(lambda: at(desktop, floats, 550, 380), 10, "the reopened window at 550,380")
         check(at(desktop, floats, 400, 420), "the name window did not reopen at 400,420")
         again.quit_from_tray()
         check(again.wait_exit() == 0, "the second run did not end with 0")

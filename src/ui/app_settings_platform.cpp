@@ -1,0 +1,16 @@
+// The program settings dialog as this platform builds it. Kept apart from the dialog so
+// that the dialog itself does not depend on the start-at-login backend.
+#include "core/autostart.h"
+#include "ui/app_settings_dialog.h"
+
+const AppSettingsTexts& platform_app_settings_texts() {
+#ifdef Q_OS_WIN
+    return windows_app_settings_texts();
+#else
+    return linux_app_settings_texts();
+#endif
+}
+
+AppSettingsDialog::AppSettingsDialog(bool autostart_enabled, bool start_minimized, QWidget* parent)
+    : AppSettingsDialog(autostart_enabled, start_minimized, autostart::available(),
+                        platform_app_settings_texts(), parent) {}

@@ -1,0 +1,132 @@
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app.h"
+#include "core/autostart.h"
+#include "core/quote_fetcher.h"
+#include "core/release_check.h"
+#include "support/modal.h"
+#include "support/scoped_env.h"
+#include "ui/app_settings_dialog.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// A program with its configuration and its start-at-login folder in a temporary folder.
+struct Setup {
+    explicit Setup(const Json& document) {
+        path = dir.filePath(QStringLiteral("config.json"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray::fromStdString(document.dump()));
+        }
+    }
+    Json saved() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly)
+                   ? Json::parse(file.readAll().toStdString(), nullptr, false)
+                   : Json();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    ScopedEnv endpoint{QUOTE_ENDPOINT_ENV, "http://127.0.0.1:9"};
+    ScopedEnv release{RELEASE_URL_ENV, ""};
+    ScopedEnv xdg{"XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8()};
+};
+
+struct DialogState {
+    bool autostart = false;
+    bool autostart_enabled = false;
+    bool minimized = false;
+};
+
+// Opens the program settings from the main window's toolbar, changes the boxes through
+// `change` and closes the dialog with the given button.
+DialogState open_and_answer(Application& program, QDialogButtonBox::StandardButton button,
+                            const std::function<void(AppSettingsDialog*)>& change = {}) {
+    DialogState state;
+    ModalAnswer<AppSettingsDialog> answer([&](AppSettingsDialog* dialog) {
+        auto* autostart = dialog->findChild<QCheckBox*>("autostart_check");
+        auto* minimized = dialog->findChild<QCheckBox*>("minimized_check");
+        state = {autostart->isChecked(), autostart->isEnabled(), minimized->isChecked()};
+        if (change) {
+            change(dialog);
+        }
+        dialog->findChild<QDialogButtonBox*>()->button(button)->click();
+    });
+    emit program.window->app_settings_requested();
+    return state;
+}
+
+}  // namespace
+
+class TestProgramSettings final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ok_saves_syncs_and_reports() {
+        Setup setup(Json{{"autostart", false}, {"start_minimized", false}});
+        Application program(*qApp, setup.path);
+        const DialogState seeded =
+            open_and_answer(program, QDialogButtonBox::Ok, [](AppSettingsDialog* dialog) {
+                dialog->findChild<QCheckBox*>("minimized_check")->click();
+            });
+        QVERIFY(!seeded.autostart);
+        QVERIFY(!seeded.minimized);
+        QCOMPARE(seeded.autostart_enabled, autostart::available());
+        QVERIFY(setup.saved()["start_minimized"] == true);
+        QVERIFY(setup.saved()["autostart"] == false);
+        QCOMPARE(program.window->statusBar()->currentMessage(),
+                 QStringLiteral("程序设置已保存（开机自启：关闭）"));
+        QVERIFY(!autostart::is_enabled());
+    }
+
+    // Run from the source tree the first box is disabled, and OK gives its value back.
+    void seeded_autostart_goes_back_unchanged() {
+        Setup setup(Json{{"autostart", true}, {"start_minimized", true}});
+        Application program(*qApp, setup.path);
+        const DialogState seeded = open_and_answer(program, QDialogButtonBox::Ok);
+        QVERIFY(seeded.autostart);
+        QVERIFY(seeded.minimized);
+        QVERIFY(setup.saved()["autostart"] == true);
+        QCOMPARE(program.window->statusBar()->currentMessage(),
+                 QStringLiteral("程序设置已保存（开机自启：开启）"));
+        if (!autostart::available()) {
+            QVERIFY(!seeded.autostart_enabled);
+            QVERIFY(!autostart::is_enabled());  // nothing is written for a source-tree run
+        }
+    }
+
+    void cancel_changes_nothing() {
+        Setup setup(Json{{"autostart", false}, {"start_minimized", false}});
+        Application program(*qApp, setup.path);
+        program.window->statusBar()->showMessage("before");
+        open_and_answer(program, QDialogButtonBox::Cancel, [](AppSettingsDialog* dialog) {
+            dialog->findChild<QCheckBox*>("minimized_check")->click();
+        });
+        QVERIFY(setup.saved()["start_minimized"] == false);
+        QVERIFY(program.config["start_minimized"] == false);
+        QCOMPARE(program.window->statusBar()->currentMessage(), QStringLiteral("before"));
+    }
+
+    void a_new_dialog_for_each_opening() {
+        Setup setup(Json::object());
+        Application program(*qApp, setup.path);
+        open_and_answer(program, QDialogButtonBox::Ok, [](AppSettingsDialog* dialog) {
+            dialog->findChild<QCheckBox*>("minimized_check")->click();
+        });
+        const DialogState second = open_and_answer(program, QDialogButtonBox::Cancel);
+        QVERIFY(second.minimized);  // seeded from the saved value
+        QVERIFY(program.window->findChildren<AppSettingsDialog*>().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestProgramSettings)
+#include "test_program_settings.moc"

@@ -1,0 +1,275 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "core/hotkey.h"
+#include "core/monitor.h"
+#include "core/quote_fetcher.h"
+#include "core/store.h"
+#include "support/fake_hotkey_backend.h"
+#include "support/scoped_env.h"
+#include "ui/float_manager.h"
+#include "ui/float_window.h"
+#include "ui/main_window.h"
+#include "ui/settings_dialog.h"
+
+namespace {
+
+const HotkeyCombination ALT_GRAVE{MOD_ALT_FLAG, 0xC0};
+const HotkeyCombination CTRL_ALT_K{MOD_CONTROL_FLAG | MOD_ALT_FLAG, 'K'};
+const WindowKey PRICE{"sh600519", "price"};
+
+// The main window with a fake boss-key backend and a configuration in a temporary folder.
+struct Rig {
+    explicit Rig(const Json& document = Json::object()) {
+        path = dir.filePath(QStringLiteral("config.json"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray::fromStdString(document.dump()));
+        }
+        file.close();
+        config = std::make_unique<ConfigStore>(path);
+        config->load();
+        fetcher = std::make_unique<QuoteFetcher>();
+        monitor = std::make_unique<QuoteMonitor>(fetcher.get(), config->get_int("interval"));
+        manager = std::make_unique<FloatManager>(*config);
+        auto fake = std::make_unique<FakeHotkeyBackend>();
+        backend = fake.get();
+        hotkey = std::make_unique<GlobalHotkey>(qApp, std::move(fake));
+        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey);
+    }
+    ~Rig() {
+        window.reset();
+        manager.reset();
+    }
+
+    SettingsDialog* open() {
+        window->open_settings();
+        return window->findChild<SettingsDialog*>();
+    }
+    template <typename T>
+    T* control(const char* name) const {
+        return window->findChild<SettingsDialog*>()->findChild<T*>(QLatin1String(name));
+    }
+    QLabel* hotkey_status() const { return control<QLabel>("hotkey_status"); }
+    QString recorded() const {
+        return control<QKeySequenceEdit>("hotkey_edit")
+            ->keySequence()
+            .toString(QKeySequence::PortableText);
+    }
+    // Records a key in the panel and waits for the request to be handled.
+    void record(const QString& text) {
+        QSignalSpy requested(window->findChild<SettingsDialog*>(),
+                             &SettingsDialog::hotkey_requested);
+        // As the recorder does on a key press: cleared, then the new key.
+        auto* recorder = control<QKeySequenceEdit>("hotkey_edit");
+        recorder->clear();
+        recorder->setKeySequence(QKeySequence(text));
+        QVERIFY(requested.wait(2000));
+    }
+    QString status() const { return window->statusBar()->currentMessage(); }
+    Json saved() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly)
+                   ? Json::parse(file.readAll().toStdString(), nullptr, false)
+                   : Json();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    ScopedEnv endpoint{QUOTE_ENDPOINT_ENV, "http://127.0.0.1:9"};
+    std::unique_ptr<ConfigStore> config;
+    std::unique_ptr<QuoteFetcher> fetcher;
+    std::unique_ptr<QuoteMonitor> monitor;
+    std::unique_ptr<FloatManager> manager;
+    FakeHotkeyBackend* backend = nullptr;
+    std::unique_ptr<GlobalHotkey> hotkey;
+    std::unique_ptr<MainWindow> window;
+};
+
+QList<FloatWindow*> floating_windows() {
+    QList<FloatWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<FloatWindow*>(widget); window && window->isVisible()) {
+            found.append(window);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+class TestSettingsPanel final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opened_once_and_renewed_on_each_opening() {
+        Rig rig(Json{{"hotkey", "Alt+`"}, {"interval", 7}, {"boss_key_hide_main", false}});
+        QVERIFY(rig.hotkey->register_hotkey("Alt+`"));
+        SettingsDialog* dialog = rig.open();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->parentWidget(), rig.window.get());
+        QCOMPARE(rig.control<QSpinBox>("interval_box")->value(), 7);
+        QVERIFY(!rig.control<QCheckBox>("hide_main_check")->isChecked());
+        QVERIFY(rig.control<QCheckBox>("flash_check")->isChecked());
+        QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("当前离线热键：Alt+`（已生效）"));
+        QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #2ea043;"));
+        QTRY_VERIFY(rig.control<QKeySequenceEdit>("hotkey_edit")->hasFocus());
+
+        // Refused while the panel is closed; the next opening shows why.
+        dialog->close();
+        rig.backend->refuse_reason = QStringLiteral("已被其它程序占用");
+        QVERIFY(!rig.hotkey->register_hotkey("Alt+`"));
+        QCOMPARE(rig.open(), dialog);
+        QCOMPARE(rig.window->findChildren<SettingsDialog*>().size(), 1);
+        QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("当前热键未生效：已被其它程序占用"));
+        QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #d1242f;"));
+    }
+
+    void unknown_reason_when_none_is_given() {
+        Rig rig;
+        rig.open();
+        QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("当前热键未生效：未知原因"));
+    }
+
+    void style_is_merged_saved_and_applied() {
+        Rig rig(Json{{"style", {{"color", "#8C8C8C"}, {"shadow", true}}}});
+        rig.manager->open(PRICE);
+        rig.open();
+        rig.control<QSpinBox>("size_box")->setValue(18);
+        const Json saved_style = rig.saved()["style"];
+        QVERIFY(saved_style["font_size"] == 18);
+        QVERIFY(saved_style["shadow"] == true);
+        QVERIFY(saved_style["color"] == "#8C8C8C");
+        QVERIFY(rig.config->style()["font_size"] == 18);
+        const auto windows = floating_windows();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.first()->font().pointSize(), 18);
+    }
+
+    // Each typed digit is stored and handed to the refresh at once.
+    void interval_is_saved_and_applied_digit_by_digit() {
+        Rig rig;
+        rig.open();
+        auto* interval = rig.control<QSpinBox>("interval_box");
+        interval->selectAll();
+        QTest::keyClick(interval, Qt::Key_2);
+        QVERIFY(rig.saved()["interval"] == 2);
+        QCOMPARE(rig.monitor->interval_sec(), 2);
+        QTest::keyClick(interval, Qt::Key_5);
+        QVERIFY(rig.saved()["interval"] == 25);
+        QCOMPARE(rig.monitor->interval_sec(), 25);
+    }
+
+    void new_boss_key_is_registered_and_saved() {
+        Rig rig;
+        QVERIFY(rig.hotkey->register_hotkey("Alt+`"));
+        rig.open();
+        rig.record("Ctrl+Alt+K");
+        QCOMPARE(rig.backend->current(), std::optional(CTRL_ALT_K));
+        QVERIFY(rig.saved()["hotkey"] == "Ctrl+Alt+K");
+        QCOMPARE(rig.hotkey_status()->text(),
+                 QStringLiteral("老板键已更新：Ctrl+Alt+K（立即生效）"));
+        QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #2ea043;"));
+
+        // The key already in force is registered again and reported the same way.
+        rig.hotkey_status()->clear();
+        rig.record("Ctrl+Alt+K");
+        QCOMPARE(rig.hotkey_status()->text(),
+                 QStringLiteral("老板键已更新：Ctrl+Alt+K（立即生效）"));
+        QCOMPARE(rig.backend->current(), std::optional(CTRL_ALT_K));
+    }
+
+    // A refused key leaves the previous one registered and configured.
+    void refused_key_restores_the_previous_one() {
+        Rig rig;
+        QVERIFY(rig.hotkey->register_hotkey("Alt+`"));
+        rig.open();
+        rig.record("K");
+        QCOMPARE(rig.hotkey_status()->text(),
+                 QStringLiteral("设置失败：组合键不受支持：需要至少一个 Ctrl / Alt / Shift / Win "
+                                "加一个普通键"));
+        QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #d1242f;"));
+        QCOMPARE(rig.backend->current(), std::optional(ALT_GRAVE));
+        QVERIFY(rig.hotkey->registered());
+        QVERIFY((*rig.config)["hotkey"] == "Alt+`");
+        QCOMPARE(rig.recorded(), QStringLiteral("K"));
+
+        // Reopening shows the configured key and that it works.
+        rig.window->findChild<SettingsDialog*>()->close();
+        rig.open();
+        QCOMPARE(rig.recorded(), QStringLiteral("Alt+`"));
+        QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("当前离线热键：Alt+`（已生效）"));
+    }
+
+    void key_taken_elsewhere_is_reported_and_the_old_one_tried_again() {
+        Rig rig;
+        QVERIFY(rig.hotkey->register_hotkey("Alt+`"));
+        rig.open();
+        rig.backend->refuse_reason = QStringLiteral("已被其它程序占用");
+        rig.backend->grabs.clear();
+        rig.record("Ctrl+Alt+K");
+        QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("设置失败：已被其它程序占用"));
+        QCOMPARE(rig.backend->grabs, (std::vector<HotkeyCombination>{CTRL_ALT_K, ALT_GRAVE}));
+        QVERIFY((*rig.config)["hotkey"] == "Alt+`");
+    }
+
+    void empty_key_request_is_refused() {
+        Rig rig;
+        SettingsDialog* dialog = rig.open();
+        emit dialog->hotkey_requested(QString());
+        QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("请先按下要使用的组合键"));
+        QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #d1242f;"));
+        QVERIFY(rig.backend->grabs.empty());
+    }
+
+    void switches_are_saved_with_their_status_texts() {
+        Rig rig;
+        rig.open();
+        auto* hide_main = rig.control<QCheckBox>("hide_main_check");
+        hide_main->click();
+        QVERIFY(rig.saved()["boss_key_hide_main"] == false);
+        QCOMPARE(rig.status(), QStringLiteral("老板键只隐藏悬浮窗，主窗体不动"));
+        hide_main->click();
+        QVERIFY(rig.saved()["boss_key_hide_main"] == true);
+        QCOMPARE(rig.status(), QStringLiteral("老板键隐藏时会把主窗体一起收进托盘"));
+
+        auto* flash = rig.control<QCheckBox>("flash_check");
+        flash->click();
+        QVERIFY(rig.saved()["flash_new_window"] == false);
+        QCOMPARE(rig.status(), QStringLiteral("新建悬浮窗不再闪烁"));
+        flash->click();
+        QVERIFY(rig.saved()["flash_new_window"] == true);
+        QCOMPARE(rig.status(), QStringLiteral("新建悬浮窗将闪烁 3 秒提示位置"));
+    }
+
+    void preview_show_all_and_close_all_reach_the_manager() {
+        Rig rig;
+        rig.manager->open(PRICE);
+        SettingsDialog* dialog = rig.open();
+        rig.control<QCheckBox>("preview_check")->click();
+        QVERIFY(rig.manager->preview());
+        dialog->close();
+        rig.open();
+        QVERIFY(rig.control<QCheckBox>("preview_check")->isChecked());
+        QVERIFY(rig.saved().is_discarded() || !rig.saved().contains("preview"));
+
+        rig.manager->hide_all();
+        rig.control<QPushButton>("show_all_button")->click();
+        QVERIFY(!rig.manager->hidden());
+        rig.control<QPushButton>("close_all_button")->click();
+        QVERIFY(rig.manager->open_keys().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSettingsPanel)
+#include "test_settings_panel.moc"
