@@ -1,0 +1,118 @@
+# Installed layout and packages. The program and the shipped data are installed by
+# src/CMakeLists.txt (bin/ and share/lanmoor/assets); this adds the desktop integration, the
+# Windows version resource and Qt runtime, and the CPack generators (.deb, NSIS, WiX).
+
+set(LANMOOR_ICON "${PROJECT_SOURCE_DIR}/assets/icon.png")
+# Configure again when the icon appears or changes: its size names the theme folder.
+file(GLOB shipped_images CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/assets/*.png")
+
+# The width and height of a PNG, read from its header; empty when the file is not a PNG.
+function(lanmoor_png_size file out_var)
+    set(${out_var} "" PARENT_SCOPE)
+    if(NOT EXISTS "${file}")
+        return()
+    endif()
+    file(READ "${file}" header LIMIT 24 HEX)
+    if(NOT header MATCHES "^89504e470d0a1a0a........49484452")
+        return()
+    endif()
+    string(SUBSTRING "${header}" 32 8 width_hex)
+    string(SUBSTRING "${header}" 40 8 height_hex)
+    math(EXPR width "0x${width_hex}")
+    math(EXPR height "0x${height_hex}")
+    set(${out_var} "${width}x${height}" PARENT_SCOPE)
+endfunction()
+
+if(UNIX AND NOT APPLE)
+    install(FILES "${PROJECT_SOURCE_DIR}/packaging/lanmoor.desktop"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+    lanmoor_png_size("${LANMOOR_ICON}" icon_size)
+    if(icon_size)
+        # The theme folder is named for the real size of the image.
+        install(FILES "${LANMOOR_ICON}"
+                DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${icon_size}/apps"
+                RENAME lanmoor.png)
+    endif()
+endif()
+
+if(WIN32)
+    # File and product version in four parts (1.0.0.0).
+    set(version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH})
+    if(PROJECT_VERSION_TWEAK)
+        list(APPEND version_parts ${PROJECT_VERSION_TWEAK})
+    else()
+        list(APPEND version_parts 0)
+    endif()
+    list(JOIN version_parts "," LANMOOR_VERSION_COMMAS)
+    list(JOIN version_parts "." LANMOOR_VERSION_DOTS)
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/version.rc.in"
+                   "${PROJECT_BINARY_DIR}/lanmoor_version.rc" @ONLY)
+    target_sources(lanmoor PRIVATE "${PROJECT_BINARY_DIR}/lanmoor_version.rc")
+
+    # windeployqt copies the Qt DLLs and plugins (platform, styles, TLS, image formats) the
+    # executable needs next to it in the installed bin folder.
+    if(TARGET Qt6::windeployqt)
+        set(windeployqt "$<TARGET_FILE:Qt6::windeployqt>")
+    else()
+        # Qt6_DIR is <Qt>/lib/cmake/Qt6; the tool sits in <Qt>/bin.
+        find_program(LANMOOR_WINDEPLOYQT windeployqt REQUIRED
+                     HINTS "${Qt6_DIR}/../../../bin" "${QT6_INSTALL_PREFIX}/bin")
+        set(windeployqt "${LANMOOR_WINDEPLOYQT}")
+    endif()
+    install(CODE "
+        execute_process(
+            COMMAND \"${windeployqt}\" --no-translations --no-system-d3d-compiler
+                    --no-opengl-sw --no-compiler-runtime
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lanmoor.exe\"
+            RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR \"windeployqt failed: \${result}\")
+        endif()
+    ")
+    # The compiler's runtime DLLs: MSVC's through InstallRequiredSystemLibraries, MinGW's from
+    # the compiler's folder.
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    include(InstallRequiredSystemLibraries)
+    if(MINGW)
+        get_filename_component(mingw_bin_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
+        foreach(runtime IN ITEMS libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
+            if(EXISTS "${mingw_bin_dir}/${runtime}")
+                install(FILES "${mingw_bin_dir}/${runtime}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+            endif()
+        endforeach()
+    endif()
+endif()
+
+set(CPACK_PACKAGE_NAME lanmoor)
+set(CPACK_PACKAGE_VENDOR Lanmoor)
+set(CPACK_PACKAGE_CONTACT "Lanmoor developers <lanmoor@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quiet live quotes of stocks listed in mainland China")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Lanmoor)
+set(CPACK_PACKAGE_EXECUTABLES lanmoor Lanmoor)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR NSIS)
+    set(CPACK_NSIS_DISPLAY_NAME Lanmoor)
+    set(CPACK_NSIS_PACKAGE_NAME Lanmoor)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}\\\\lanmoor.exe")
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    set(CPACK_NSIS_MUI_FINISHPAGE_RUN lanmoor.exe)
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY "${CMAKE_INSTALL_BINDIR}")
+    # WiX (CPACK_GENERATOR=WIX) needs a fixed upgrade code so that a new version replaces
+    # the old one.
+    set(CPACK_WIX_UPGRADE_GUID "6B0C8E64-3E2B-4F55-9C1E-6E3A1D6B2F10")
+    set(CPACK_WIX_PROGRAM_MENU_FOLDER Lanmoor)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+    # Library dependencies are computed from the binary by dpkg-shlibdeps.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # The Chinese names and captions need a CJK font.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+endif()
+
+include(CPack)

@@ -1,0 +1,45 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/store.h"
+#include "fuzz_support.h"
+
+// Any bytes as config.json: loading never fails, the typed readers never throw, the save
+// succeeds, and what was saved loads back as the same document.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // In memory where there is such a folder: replacing a file on a disk waits for the disk.
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                    ? QStringLiteral("/dev/shm/lanmoor-fuzz-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/lanmoor-fuzz-XXXXXX"));
+    FUZZ_CHECK(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("config.json"));
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
+                   static_cast<qint64>(size));
+    }
+
+    ConfigStore store(path);
+    store.load();
+    FUZZ_CHECK(store.data().is_object());
+    for (const auto& [key, value] : DEFAULT_CONFIG.items()) {
+        FUZZ_CHECK(store.data().contains(key));
+    }
+    FUZZ_CHECK(!store.get_bool("hidden"));
+    (void)store.get_int("interval");
+    (void)store.get_string("hotkey");
+    (void)store.get_string_list("stocks");
+    FUZZ_CHECK(store.stocks().is_array());
+    FUZZ_CHECK(store.windows().is_object());
+    FUZZ_CHECK(store.style().is_object());
+
+    FUZZ_CHECK(store.save());
+    ConfigStore reloaded(path);
+    reloaded.load();
+    FUZZ_CHECK(reloaded.data() == store.data());
+
+    QFile::remove(path + QStringLiteral(".bad"));
+    return 0;
+}
