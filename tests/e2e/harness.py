@@ -33,7 +33,8 @@ def wait_for(predicate, timeout, what, interval=0.05):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise TestFailure(f"timed out after {timeout} s waiting for {what}")
+            described = what() if callable(what) else what
+            raise TestFailure(f"timed out after {timeout} s waiting for {described}")
         time.sleep(interval)
 
 

@@ -75,7 +75,9 @@ def test_boss_key_drag_and_reopen():
         again = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint)
         again.wait_main_window()
         floats = placed(desktop, again, 2)
-        wait_for(lambda: at(desktop, floats, 550, 380), 10, "the reopened window at 550,380")
+        wait_for(lambda: at(desktop, floats, 550, 380), 10,
+                 lambda: "the reopened window at 550,380; the floating windows are at " +
+                 str([(i["x"], i["y"]) for i in map(desktop.window_info, floats) if i]))
         check(at(desktop, floats, 400, 420), "the name window did not reopen at 400,420")
         again.quit_from_tray()
         check(again.wait_exit() == 0, "the second run did not end with 0")

@@ -45,7 +45,9 @@ def drag(desktop, window, dx, dy):
     desktop.xdotool("mousemove", str(x), str(y))
     desktop.xdotool("mousedown", "1")
     for step in range(1, 5):
-        desktop.xdotool("mousemove", str(x + dx * step // 4), str(y + dy * step // 4))
+        # xdotool reads a negative number as an option: stay on the screen
+        desktop.xdotool("mousemove", str(max(0, x + dx * step // 4)),
+                        str(max(0, y + dy * step // 4)))
     desktop.xdotool("mouseup", "1")
 
 
