@@ -76,11 +76,17 @@ QByteArray html_page(int status) {
 }
 
 QByteArray response(int status, const QByteArray& content_type, const QByteArray& body,
-                    qsizetype announced_length) {
+                    qsizetype announced_length, bool keep_alive) {
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + status_text(status) +
            "\r\nContent-Type: " + content_type +
            "\r\nContent-Length: " + QByteArray::number(announced_length) +
-           "\r\nConnection: close\r\n\r\n" + body;
+           (keep_alive ? "\r\nConnection: keep-alive" : "\r\nConnection: close") + "\r\n\r\n" +
+           body;
+}
+
+// HTTP/1.1 keeps the connection unless the client asks to close it, as the real server does.
+bool wants_keep_alive(const SimRequest& request) {
+    return request.header("Connection").compare("close", Qt::CaseInsensitive) != 0;
 }
 
 }  // namespace
@@ -254,9 +260,9 @@ void QuoteSimServer::_on_new_connection() {
 }
 
 void QuoteSimServer::_on_ready_read(QTcpSocket* socket) {
-    // Each connection carries one request; the head is gathered in the socket's buffer.
-    if (socket->property("answered").toBool()) {
-        socket->readAll();
+    // One request at a time per connection; the next head waits in the socket's buffer until
+    // this one is answered. Requests carry no body.
+    if (socket->property("busy").toBool()) {
         return;
     }
     const QByteArray head = socket->peek(MAX_REQUEST_HEAD);
@@ -268,7 +274,7 @@ void QuoteSimServer::_on_ready_read(QTcpSocket* socket) {
         return;
     }
     socket->read(end + 4);
-    socket->setProperty("answered", true);
+    socket->setProperty("busy", true);
 
     SimRequest request;
     const QList<QByteArray> lines = head.left(end).split('\n');
@@ -295,20 +301,32 @@ void QuoteSimServer::_on_ready_read(QTcpSocket* socket) {
 
 void QuoteSimServer::_answer(QTcpSocket* socket, const SimRequest& request) {
     const QByteArray text_type = "text/html; charset=GBK";
+    // A body cut short can only end with the connection.
+    const bool keep_alive = wants_keep_alive(request) && !_options.close_mid_body;
+    const auto send = [&](int status, const QByteArray& body) {
+        socket->write(response(status, text_type, body, body.size(), keep_alive));
+    };
     if (request.method != "GET") {
-        socket->write(response(405, text_type, html_page(405), html_page(405).size()));
+        send(405, html_page(405));
     } else if (_options.http_status != 200) {
-        const QByteArray page = html_page(_options.http_status);
-        socket->write(response(_options.http_status, text_type, page, page.size()));
+        send(_options.http_status, html_page(_options.http_status));
     } else if (!request.target.startsWith("/q=")) {
-        socket->write(response(404, text_type, html_page(404), html_page(404).size()));
+        send(404, html_page(404));
     } else {
         const QByteArray body = reply_body(request.codes());
         if (_options.close_mid_body) {
-            socket->write(response(200, text_type, body.left(body.size() / 2), body.size()));
+            socket->write(
+                response(200, text_type, body.left(body.size() / 2), body.size(), keep_alive));
         } else {
-            socket->write(response(200, text_type, body, body.size()));
+            send(200, body);
         }
     }
-    socket->disconnectFromHost();
+    if (!keep_alive) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->setProperty("busy", false);
+    if (socket->bytesAvailable() > 0) {
+        _on_ready_read(socket);
+    }
 }
