@@ -134,6 +134,8 @@ def main():
         program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
             "FAKETIME": f"@{SESSION_TIME}",
             "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+            # Real file times, or fontconfig takes its cache for stale and rewrites it.
+            "NO_FAKE_STAT": "1",
             "LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
         })
         main_window = program.wait_main_window()
