@@ -20,9 +20,11 @@
 #include "ui/app_settings_dialog.h"
 #include "ui/float_manager.h"
 #include "ui/main_window.h"
+#include "ui/native_window.h"
 #include "version.h"
 
 int app::main(int argc, char* argv[]) {
+    native_window::prepare_display_connection();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);

@@ -9,6 +9,9 @@ class QWidget;
 // being activated, and the window flags that go with that.
 namespace native_window {
 
+// Settings of the connection to the display; must run before the application object exists.
+void prepare_display_connection();
+
 // Flags to add to the floating window's own ones.
 Qt::WindowFlags extra_flags();
 

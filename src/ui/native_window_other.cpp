@@ -14,6 +14,16 @@
 
 namespace native_window {
 
+void prepare_display_connection() {
+    // Every refresh repaints each floating window. Through X shared memory each repaint waits
+    // for a round trip to the server, which also wakes the toolkit's event reader thread; a
+    // window this small is sent in the image request itself for less than that round trip.
+    // The user's own setting wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+}
+
 Qt::WindowFlags extra_flags() {
     // Keeps the keyboard focus with the user's application on show and on click.
     return Qt::WindowDoesNotAcceptFocus;
