@@ -65,8 +65,11 @@ void FloatWindow::set_detail(const QString& text) {
         return;
     }
     _detail = text;
-    _resize_to_text();
-    update();
+    // A collapsed detail takes no room: every refresh changes it, most of the time unseen.
+    if (_detail_visible) {
+        _resize_to_text();
+        update();
+    }
 }
 
 void FloatWindow::apply_style(const Json& style) {
@@ -106,7 +109,10 @@ void FloatWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Fully transparent pixels let clicks through on Windows: an invisible fill makes the
     // whole rectangle catch the pointer.
+    // Written, not blended: the buffer was just cleared, so the result is the same for less.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), QColor(0, 0, 0, 1));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (_text.isEmpty()) {
         return;
     }
@@ -115,14 +121,13 @@ void FloatWindow::paintEvent(QPaintEvent*) {
     painter.setFont(_font);
     painter.setPen(_color);
 
-    const int line = QFontMetrics(_font).height();
-    const int text_width = std::max(1, width() - _text_pad - PADDING);
-    painter.drawText(QRect(_text_pad, PADDING, text_width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                     _text);
+    // Each text fills its line exactly, so it sits on the line's baseline; drawing from the
+    // baseline spares the layout pass of a drawing into a rectangle on every refresh.
+    const QFontMetrics metrics(_font);
+    const int baseline = PADDING + metrics.ascent();
+    painter.drawText(QPoint(_text_pad, baseline), _text);
     if (_showing_detail()) {
-        const int detail_width = std::max(1, width() - 2 * PADDING);
-        painter.drawText(QRect(PADDING, PADDING + line, detail_width, line),
-                         Qt::AlignLeft | Qt::AlignVCenter, _detail);
+        painter.drawText(QPoint(PADDING, baseline + metrics.height()), _detail);
     }
 }
 
