@@ -4,26 +4,57 @@
 
 #include <QList>
 #include <array>
+#include <optional>
 
 namespace {
 
 constexpr int MIN_FIELDS = IDX_CHANGE_PCT + 1;
-
-QString signed_text(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        return PLACEHOLDER;
-    }
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    return ok && value > 0 ? QLatin1Char('+') + trimmed : trimmed;
-}
 
 bool is_lower_ascii(QChar ch) {
     return ch >= u'a' && ch <= u'z';
 }
 bool is_ascii_digit(QChar ch) {
     return ch >= u'0' && ch <= u'9';
+}
+
+// Whether a plain decimal as the feed writes it ("12.30", "-0.5") is above zero; nothing for
+// any other text. Spares the general number parser on every cell of every refresh.
+std::optional<bool> plain_decimal_above_zero(QStringView text) {
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+')) {
+        text = text.mid(1);
+    }
+    bool digits = false;
+    bool nonzero = false;
+    bool point = false;
+    for (const QChar ch : text) {
+        if (ch == u'.' && !point) {
+            point = true;
+        } else if (is_ascii_digit(ch)) {
+            digits = true;
+            nonzero = nonzero || ch != u'0';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    return nonzero && !negative;
+}
+
+QString signed_text(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return PLACEHOLDER;
+    }
+    std::optional<bool> above_zero = plain_decimal_above_zero(trimmed);
+    if (!above_zero) {
+        bool ok = false;
+        const double value = trimmed.toDouble(&ok);
+        above_zero = ok && value > 0;
+    }
+    return *above_zero ? QLatin1Char('+') + trimmed : trimmed;
 }
 
 // Whether text[at...] holds a market code: two lower-case letters and six digits.

@@ -123,6 +123,22 @@ private slots:
                                << " "
                                << "--"
                                << "--%";
+        QTest::newRow("negative zero") << "-0.00"
+                                       << "-0"
+                                       << "-0.00"
+                                       << "-0%";
+        QTest::newRow("tiny and bare point") << "0.001"
+                                             << "5."
+                                             << "+0.001"
+                                             << "+5.%";
+        QTest::newRow("other number forms") << "1e2"
+                                            << "-1e-2"
+                                            << "+1e2"
+                                            << "-1e-2%";
+        QTest::newRow("points only") << "."
+                                     << "1.2.3"
+                                     << "."
+                                     << "1.2.3%";
         QTest::newRow("not a number") << "abc"
                                       << "n/a"
                                       << "abc"
