@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/codes.h"
@@ -299,6 +300,13 @@ void MainWindow::_rebuild_table() {
 }
 
 void MainWindow::_on_quotes_updated(const QuoteSnapshot& quotes) {
+    // In the tray or minimised all day, rewriting a table nobody sees would be most of the work
+    // of a refresh: the newest snapshot waits for the next showing instead.
+    if (!isVisible() || isMinimized()) {
+        _unshown_quotes = quotes;
+        return;
+    }
+    _unshown_quotes.reset();
     // Texts only: the items stay, so the selection and the open marks stay with them.
     for (int row = 0; row < _table->rowCount() && row < _stocks.size(); ++row) {
         const QString& code = _stocks.at(row);
@@ -509,6 +517,25 @@ void MainWindow::_show_main() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    _show_unshown_quotes();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        _show_unshown_quotes();
+    }
+}
+
+void MainWindow::_show_unshown_quotes() {
+    if (_unshown_quotes && isVisible() && !isMinimized()) {
+        const QuoteSnapshot quotes = *std::exchange(_unshown_quotes, std::nullopt);
+        _on_quotes_updated(quotes);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

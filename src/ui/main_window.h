@@ -46,6 +46,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QIcon _make_icon();
@@ -58,6 +60,7 @@ private:
     QString _cell_text(const QString& code, const QString& field, const Quote* quote) const;
     void _sync_stocks();
     void _rebuild_table();
+    void _show_unshown_quotes();
     void _on_quotes_updated(const QuoteSnapshot& quotes);
     void _update_open_marks();
     void _write_stocks();
@@ -94,6 +97,8 @@ private:
     std::optional<QString> _pending_code;
     SettingsDialog* _settings_dialog = nullptr;
     bool _tray_tip_shown = false;
+    // The newest snapshot that arrived while the window was out of sight, for its next showing.
+    std::optional<QuoteSnapshot> _unshown_quotes;
     bool _quitting = false;
     QIcon _app_icon;
     QSystemTrayIcon* _tray = nullptr;

@@ -182,6 +182,7 @@ private slots:
     void add_and_remove_save_and_drop_window_records();
     void remove_without_selection_says_so();
     void updates_keep_items_selection_and_marks();
+    void window_out_of_sight_catches_up_when_shown();
     void boss_key_counts_and_hides_main_window();
     void boss_key_leaves_main_window_when_told_to();
     void close_hides_into_tray();
@@ -362,6 +363,29 @@ void TestMainWindow::updates_keep_items_selection_and_marks() {
     emit rig.table()->cellDoubleClicked(1, 2);
     QCOMPARE(rig.status(), QStringLiteral("已关闭悬浮窗：300750 现价"));
     QCOMPARE(price->background().style(), Qt::NoBrush);
+}
+
+void TestMainWindow::window_out_of_sight_catches_up_when_shown() {
+    Rig rig(Json{{"stocks", {"sz300750"}}});
+    QuoteSnapshot quotes;
+    quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("268.50")));
+    emit rig.monitor->quotes_updated(quotes);
+    rig.window->show();
+    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("268.50"));
+
+    rig.window->showMinimized();
+    quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("270.00")));
+    emit rig.monitor->quotes_updated(quotes);
+    rig.window->showNormal();
+    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("270.00"));
+
+    rig.window->hide();
+    quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("271.20")));
+    emit rig.monitor->quotes_updated(quotes);
+    quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("271.30")));
+    emit rig.monitor->quotes_updated(quotes);
+    rig.window->show();
+    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("271.30"));
 }
 
 void TestMainWindow::boss_key_counts_and_hides_main_window() {

@@ -192,6 +192,9 @@ struct Rig {
         QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                          &FloatManager::set_quotes);
         manager->open(FLOATING);
+        // The table is what the user sees, and a window out of sight is brought up to date
+        // only when shown.
+        window->show();
     }
     ~Rig() {
         monitor->stop();
