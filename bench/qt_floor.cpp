@@ -1,0 +1,92 @@
+// The least a Qt Widgets program costs for the work the program does all day, for comparison
+// with the program's own figures: a tray icon, a window with Chinese captions shown at the start
+// and then put away, and tiny translucent always-on-top windows whose numbers change after
+// every HTTP reply, one GET a second. Nothing is parsed, stored or laid out beyond that.
+//   lanmoor-qt-floor <quote address> <window count>
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "ui/native_window.h"
+
+namespace {
+
+class NumberWindow final : public QWidget {
+public:
+    NumberWindow()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
+                               Qt::WindowDoesNotAcceptFocus) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setWindowOpacity(0.6);
+        resize(90, 32);
+    }
+
+    void set_number(double value) {
+        _text = QString::number(value, 'f', 2);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 1));
+        painter.setPen(QColor(200, 200, 200));
+        painter.drawText(QPoint(8, 8 + fontMetrics().ascent()), _text);
+    }
+
+private:
+    QString _text;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    native_window::prepare_display_connection();
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        return 2;
+    }
+    const QUrl address(QString::fromLocal8Bit(argv[1]));
+    const int count = QString::fromLocal8Bit(argv[2]).toInt();
+
+    QPixmap icon_pixmap(32, 32);
+    icon_pixmap.fill(QColor(0x2f, 0x81, 0xf7));
+    QSystemTrayIcon tray{QIcon(icon_pixmap)};
+    tray.show();
+
+    QLabel captions(QStringLiteral("自选股 · 股票名称 · 现价 · 涨跌幅"));
+    captions.show();
+    QTimer::singleShot(500, &captions, &QWidget::hide);
+
+    std::vector<std::unique_ptr<NumberWindow>> windows;
+    for (int i = 0; i < count; ++i) {
+        windows.push_back(std::make_unique<NumberWindow>());
+        windows.back()->move(40 + 150 * (i % 2), 40 + 40 * (i / 2));
+        windows.back()->show();
+    }
+
+    QNetworkAccessManager network;
+    int round = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        QNetworkReply* reply = network.get(QNetworkRequest(address));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+            reply->readAll();
+            reply->deleteLater();
+            ++round;
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                windows[i]->set_number(1000.0 + round + static_cast<double>(i) / 100.0);
+            }
+        });
+    });
+    tick.start(1000);
+    return QApplication::exec();
+}
