@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -10,6 +9,7 @@
 #include "core/monitor.h"
 #include "core/quote_fetcher.h"
 #include "quote_sim.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "ui/float_manager.h"
 #include "ui/main_window.h"
@@ -24,14 +24,9 @@ struct Setup {
         endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
         xdg = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
         path = dir.filePath(QStringLiteral("config.json"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(document);
+        QVERIFY(write_file(path, document));
     }
-    QByteArray saved() const {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray saved() const { return read_file(path); }
 
     QTemporaryDir dir;
     QString path;

@@ -1,6 +1,5 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -11,6 +10,7 @@
 #include "core/autostart.h"
 #include "core/quote_fetcher.h"
 #include "core/release_check.h"
+#include "support/files.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
 #include "ui/app_settings_dialog.h"
@@ -22,17 +22,9 @@ namespace {
 struct Setup {
     explicit Setup(const Json& document) {
         path = dir.filePath(QStringLiteral("config.json"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QByteArray::fromStdString(document.dump()));
-        }
+        QVERIFY(write_json(path, document));
     }
-    Json saved() const {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly)
-                   ? Json::parse(file.readAll().toStdString(), nullptr, false)
-                   : Json();
-    }
+    Json saved() const { return read_json(path); }
 
     QTemporaryDir dir;
     QString path;

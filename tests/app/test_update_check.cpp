@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 #include "app.h"
 #include "core/quote_fetcher.h"
 #include "core/release_check.h"
+#include "support/files.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
@@ -35,22 +35,14 @@ struct Setup {
     explicit Setup(const Json& document) {
         QVERIFY(server.listen());
         path = dir.filePath(QStringLiteral("config.json"));
-        write(path, QByteArray::fromStdString(document.dump()));
+        QVERIFY(write_json(path, document));
         release = std::make_unique<ScopedEnv>(RELEASE_URL_ENV,
                                               server.url("/release.json").toString().toUtf8());
         endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, "http://127.0.0.1:9");
         xdg = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
     }
-    static void write(const QString& file_path, const QByteArray& bytes) {
-        QFile file(file_path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-    QByteArray saved() const {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    Json saved_json() const { return Json::parse(saved().toStdString(), nullptr, false); }
+    QByteArray saved() const { return read_file(path); }
+    Json saved_json() const { return read_json(path); }
     void serve(const QByteArray& record) { server.set_reply("/release.json", {200, record}); }
 
     // Starts the program and answers the notice, if one comes, with the button of that text.
@@ -197,7 +189,7 @@ private slots:
     // Without the server, the record kept from the last start stands in for it.
     void kept_record_is_used_when_the_server_fails() {
         Setup setup(Json::object());
-        Setup::write(setup.dir.filePath(RELEASE_CACHE_FILE_NAME), RECORD);
+        QVERIFY(write_file(setup.dir.filePath(RELEASE_CACHE_FILE_NAME), RECORD));
         setup.server.set_reply("/release.json", {503, ""});
         Application program(*qApp, setup.path);
         const auto shown = setup.start(program, "稍后再说");
@@ -209,7 +201,7 @@ private slots:
 
     void no_address_no_check() {
         Setup setup(Json::object());
-        Setup::write(setup.dir.filePath(RELEASE_CACHE_FILE_NAME), RECORD);
+        QVERIFY(write_file(setup.dir.filePath(RELEASE_CACHE_FILE_NAME), RECORD));
         ScopedEnv off(RELEASE_URL_ENV, "");
         Application program(*qApp, setup.path);
         QVERIFY(!setup.start(program, "稍后再说"));

@@ -5,20 +5,13 @@
 
 #include "core/autostart.h"
 #include "core/autostart_backend.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 
 namespace {
 
-QString read_file(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void write_file(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+QString read_text(const QString& path) {
+    return QString::fromUtf8(read_file(path));
 }
 
 // A temporary XDG_CONFIG_HOME with an executable to point at, and no system-wide entries.
@@ -32,7 +25,9 @@ struct XdgFixture {
 
     QString executable(const QString& folder) {
         const QString path = dir.filePath(folder + "/lanmoor");
-        write_file(path, "binary");
+        if (!write_file(path, "binary")) {
+            QTest::qFail("cannot write the executable", __FILE__, __LINE__);
+        }
         return path;
     }
 };
@@ -50,7 +45,7 @@ private slots:
 
         // Relative parts are resolved before the path is stored.
         QVERIFY(autostart::enable_for(f.dir.filePath("bin/../bin/lanmoor"), true));
-        const QString content = read_file(f.entry());
+        const QString content = read_text(f.entry());
         QVERIFY2(content.contains("\nExec=\"" + executable + "\"\n"), qPrintable(content));
         QVERIFY(content.startsWith("[Desktop Entry]\n"));
         QVERIFY(content.contains("\nType=Application\n"));
@@ -63,7 +58,7 @@ private slots:
         const QString moved = f.executable("new place");
         autostart::sync_for(true, moved, true);
 
-        const QString content = read_file(f.entry());
+        const QString content = read_text(f.entry());
         QVERIFY2(content.contains("\nExec=\"" + moved + "\"\n"), qPrintable(content));
         QVERIFY(!content.contains("old place"));
         QVERIFY(autostart::is_enabled());
@@ -76,16 +71,16 @@ private slots:
 
         autostart::sync_for(false, executable, true);
         QVERIFY(!autostart::is_enabled());
-        const QString hidden = read_file(f.entry());
+        const QString hidden = read_text(f.entry());
         QVERIFY2(hidden.contains("\nHidden=true\n"), qPrintable(hidden));
         QVERIFY(hidden.contains("Exec=\"" + executable + "\""));
 
         QVERIFY(autostart::disable());
-        QCOMPARE(read_file(f.entry()), hidden);
+        QCOMPARE(read_text(f.entry()), hidden);
 
         QVERIFY(autostart::enable_for(executable, true));
         QVERIFY(autostart::is_enabled());
-        QVERIFY(!read_file(f.entry()).contains("Hidden"));
+        QVERIFY(!read_text(f.entry()).contains("Hidden"));
     }
 
     void disable_without_any_entry_succeeds_and_creates_nothing() {
@@ -97,9 +92,9 @@ private slots:
 
     void disable_masks_a_system_wide_entry() {
         XdgFixture f;
-        write_file(f.system_entry(), "[Desktop Entry]\nType=Application\nExec=lanmoor\n");
+        QVERIFY(write_file(f.system_entry(), "[Desktop Entry]\nType=Application\nExec=lanmoor\n"));
         QVERIFY(autostart::disable());
-        QVERIFY(read_file(f.entry()).contains("\nHidden=true\n"));
+        QVERIFY(read_text(f.entry()).contains("\nHidden=true\n"));
         QVERIFY(!autostart::is_enabled());
     }
 
@@ -113,7 +108,7 @@ private slots:
     void an_unwritable_folder_fails_to_false() {
         XdgFixture f;
         // A file where the autostart folder should be.
-        write_file(f.dir.filePath("config/autostart"), "");
+        QVERIFY(write_file(f.dir.filePath("config/autostart"), ""));
         QVERIFY(!autostart::enable_for(f.executable("bin"), true));
         QVERIFY(!autostart::is_enabled());
     }
@@ -158,17 +153,17 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, enabled);
         XdgFixture f;
-        write_file(f.entry(), content);
+        QVERIFY(write_file(f.entry(), content));
         QCOMPARE(autostart::is_enabled(), enabled);
     }
 
     void disabling_a_hand_written_entry_keeps_its_other_lines() {
         XdgFixture f;
-        write_file(f.entry(),
-                   "[Desktop Entry]\nExec=/x/lanmoor\nX-GNOME-Autostart-Delay=5\n\n"
-                   "[Desktop Action a]\nExec=/y\n");
+        QVERIFY(write_file(f.entry(),
+                           "[Desktop Entry]\nExec=/x/lanmoor\nX-GNOME-Autostart-Delay=5\n\n"
+                           "[Desktop Action a]\nExec=/y\n"));
         QVERIFY(autostart::disable());
-        QCOMPARE(read_file(f.entry()),
+        QCOMPARE(read_text(f.entry()),
                  QString("[Desktop Entry]\nExec=/x/lanmoor\nX-GNOME-Autostart-Delay=5\n"
                          "Hidden=true\n\n[Desktop Action a]\nExec=/y\n"));
     }
@@ -200,7 +195,7 @@ private slots:
         ScopedEnv relative("XDG_CONFIG_HOME", QByteArray("relative/ignored"));
         ScopedEnv config_dirs("XDG_CONFIG_DIRS", home.filePath("system").toUtf8());
         const QString executable = home.filePath("lanmoor");
-        write_file(executable, "binary");
+        QVERIFY(write_file(executable, "binary"));
         QVERIFY(autostart::enable_for(executable, true));
         QVERIFY(QFile::exists(home.filePath(".config/autostart/Lanmoor.desktop")));
     }

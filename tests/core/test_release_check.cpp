@@ -1,10 +1,10 @@
-#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/release_check.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
 
@@ -16,17 +16,6 @@ const QByteArray RECORD =
     "{\"version\": \" 1.2.0 \", \"download_url\": \"https://example.com/lanmoor-1.2.0.zip\",\n     "
     "   \"note\": \"修复若干问题\\n\"}";
 const ReleaseRecord PARSED{"1.2.0", "https://example.com/lanmoor-1.2.0.zip", "修复若干问题"};
-
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 }  // namespace
 
@@ -117,7 +106,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         const ReleaseRecord kept{"1.1.0", "https://example.com/old.zip", ""};
-        write_file(cache_path(), serialize_release_record(kept));
+        QVERIFY(write_file(cache_path(), serialize_release_record(kept)));
         StaticHttpServer server;
         QVERIFY(server.listen());
         server.set_reply("/release.json", {status, body});
@@ -141,7 +130,7 @@ private slots:
     }
 
     void damaged_kept_record_means_no_record() {
-        write_file(cache_path(), "{\"version\": \"2.0");
+        QVERIFY(write_file(cache_path(), "{\"version\": \"2.0"));
         ReleaseCheck check(QUrl("http://127.0.0.1:1/release.json"), cache_path());
         check.start();
         QVERIFY(!check.record().has_value());
@@ -149,7 +138,7 @@ private slots:
 
     void slow_server_is_not_waited_for_and_renews_the_kept_record_later() {
         const ReleaseRecord kept{"1.1.0", "", ""};
-        write_file(cache_path(), serialize_release_record(kept));
+        QVERIFY(write_file(cache_path(), serialize_release_record(kept)));
         StaticHttpServer server;
         QVERIFY(server.listen());
         server.set_reply("/release.json", {200, RECORD, "application/json", true});
@@ -168,7 +157,7 @@ private slots:
     }
 
     void empty_address_asks_nothing_and_ignores_kept_record() {
-        write_file(cache_path(), RECORD);
+        QVERIFY(write_file(cache_path(), RECORD));
         ReleaseCheck check(QUrl(), cache_path());
         check.start();
         QVERIFY(!check.record().has_value());

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "core/store.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 
 // Json has no QTest printer: compare and show both dumps on failure.
@@ -11,17 +12,6 @@
     QVERIFY2((actual) == (expected), (Json(actual).dump() + " != " + Json(expected).dump()).c_str())
 
 namespace {
-
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QStringList keys_of(const Json& object) {
     QStringList keys;
@@ -87,7 +77,7 @@ private slots:
     }
 
     void hidden_is_never_loaded_true_nor_written() {
-        write_file(path(), "{\"hidden\": true, \"stocks\": [\"sh600577\"]}");
+        QVERIFY(write_file(path(), "{\"hidden\": true, \"stocks\": [\"sh600577\"]}"));
         ConfigStore store(path());
         store.load();
         QCOMPARE_JSON(store["hidden"], Json(false));
@@ -98,9 +88,9 @@ private slots:
     }
 
     void merge_keeps_unknown_keys_after_the_known_ones() {
-        write_file(
-            path(),
-            "{\"zeta\": 1, \"interval\": 9, \"style\": {\"extra\": true, \"color\": \"#FF0000\"}}");
+        QVERIFY(write_file(path(),
+                           "{\"zeta\": 1, \"interval\": 9, \"style\": {\"extra\": true, \"color\": "
+                           "\"#FF0000\"}}"));
         ConfigStore store(path());
         store.load();
         QVERIFY(store.save());
@@ -114,9 +104,9 @@ private slots:
     }
 
     void window_records_load_unchanged() {
-        write_file(
+        QVERIFY(write_file(
             path(),
-            "{\"windows\": {\"nobar\": {\"open\": true}, \"sh600577|price\": {\"open\": false}}}");
+            "{\"windows\": {\"nobar\": {\"open\": true}, \"sh600577|price\": {\"open\": false}}}"));
         ConfigStore store(path());
         store.load();
         QCOMPARE_JSON(store.windows()["nobar"], Json({{"open", true}}));
@@ -134,7 +124,7 @@ private slots:
     }
     void damaged_files_load_defaults_and_are_kept_aside_at_the_first_save() {
         QFETCH(QByteArray, content);
-        write_file(path(), content);
+        QVERIFY(write_file(path(), content));
         ConfigStore store(path());
         QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
         QCOMPARE(read_file(path()), content);  // untouched until the next save
@@ -151,7 +141,7 @@ private slots:
     }
 
     void a_good_file_is_not_kept_aside() {
-        write_file(path(), "{\"interval\": 5}");
+        QVERIFY(write_file(path(), "{\"interval\": 5}"));
         ConfigStore store(path());
         store.load();
         QVERIFY(store.save());
@@ -159,10 +149,11 @@ private slots:
     }
 
     void values_of_the_wrong_type_read_as_defaults() {
-        write_file(path(),
-                   "{\"interval\": \"abc\", \"stocks\": 5, \"windows\": [], \"style\": \"red\",\n"
-                   "                       \"hotkey\": 3, \"autostart\": \"yes\", "
-                   "\"boss_key_hide_main\": 0}");
+        QVERIFY(write_file(
+            path(),
+            "{\"interval\": \"abc\", \"stocks\": 5, \"windows\": [], \"style\": \"red\",\n"
+            "                       \"hotkey\": 3, \"autostart\": \"yes\", "
+            "\"boss_key_hide_main\": 0}"));
         ConfigStore store(path());
         store.load();
         QCOMPARE(store.get_int("interval"), 4);
@@ -176,7 +167,8 @@ private slots:
     }
 
     void typed_readers_take_what_fits() {
-        write_file(path(), "{\"interval\": 7.9, \"stocks\": [\"sh600577\", 1, \"sz000001\"]}");
+        QVERIFY(
+            write_file(path(), "{\"interval\": 7.9, \"stocks\": [\"sh600577\", 1, \"sz000001\"]}"));
         ConfigStore store(path());
         store.load();
         QCOMPARE(store.get_int("interval"), 7);
@@ -193,7 +185,7 @@ private slots:
     }
 
     void a_failed_save_keeps_the_previous_file() {
-        write_file(path(), "{\"interval\": 5}");
+        QVERIFY(write_file(path(), "{\"interval\": 5}"));
         ConfigStore store(path());
         store.load();
         store["interval"] = 6;
@@ -226,7 +218,7 @@ private slots:
     }
 
     void config_dir_falls_back_to_the_home_folder() {
-        write_file(_dir.filePath("blocked"), "a file where a folder should go");
+        QVERIFY(write_file(_dir.filePath("blocked"), "a file where a folder should go"));
         ScopedEnv appdata("APPDATA", _dir.filePath("blocked").toUtf8());
         ScopedEnv home("HOME", _dir.filePath("home").toUtf8());
         QDir().mkpath(_dir.filePath("home"));
@@ -238,7 +230,7 @@ private slots:
         const QString target = _dir.filePath("target");
         QDir().mkpath(legacy);
         QDir().mkpath(target);
-        write_file(legacy + "/config.json", "old");
+        QVERIFY(write_file(legacy + "/config.json", "old"));
         QFile::setPermissions(legacy + "/config.json", QFile::ReadOwner | QFile::WriteOwner);
         const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1700000000);
         {
@@ -250,7 +242,7 @@ private slots:
         QCOMPARE(read_file(target + "/config.json"), QByteArray("old"));
         QCOMPARE(QFileInfo(target + "/config.json").lastModified(), stamp);
 
-        write_file(legacy + "/config.json", "newer");
+        QVERIFY(write_file(legacy + "/config.json", "newer"));
         migrate_legacy(legacy, target);
         QCOMPARE(read_file(target + "/config.json"), QByteArray("old"));
 

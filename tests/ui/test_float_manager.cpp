@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/store.h"
+#include "support/files.h"
 #include "support/offscreen_screens.h"
 #include "ui/float_manager.h"
 #include "ui/float_window.h"
@@ -83,13 +84,7 @@ struct Fixture {
         return json_member(config->windows(), key_to_config(key).toStdString());
     }
 
-    Json saved_document() const {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return Json::parse(file.readAll().toStdString());
-    }
+    Json saved_document() const { return read_json(path()); }
 };
 
 QPoint default_position(int open_before) {

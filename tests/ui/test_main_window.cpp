@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include "core/store.h"
 #include "quote_sim.h"
 #include "support/fake_hotkey_backend.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "ui/float_manager.h"
 #include "ui/main_window.h"
@@ -58,10 +58,7 @@ struct Rig {
     explicit Rig(const Json& document = Json::object()) {
         QVERIFY(sim.listen());
         path = dir.filePath(QStringLiteral("config.json"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(document.dump()));
-        file.close();
+        QVERIFY(write_json(path, document));
         endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
         config = std::make_unique<ConfigStore>(path);
         config->load();
@@ -114,23 +111,16 @@ struct Rig {
         QTest::mouseClick(add_button(), Qt::LeftButton);
     }
     QStringList saved_stocks() const {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        const Json document = Json::parse(file.readAll().toStdString());
+        const Json document = saved_document();
         QStringList codes;
-        for (const Json& code : document["stocks"]) {
+        for (const Json& code : json_member(document, "stocks")) {
             codes << QString::fromStdString(code.get<std::string>());
         }
         return codes;
     }
     Json saved_document() const {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return Json::object();
-        }
-        return Json::parse(file.readAll().toStdString());
+        const Json document = read_json(path);
+        return document.is_object() ? document : Json::object();
     }
     QSystemTrayIcon* tray() const { return window->findChild<QSystemTrayIcon*>(); }
     QAction* tray_entry(const QString& text) const {
@@ -458,9 +448,7 @@ void TestMainWindow::quit_stops_saves_releases_and_ends_the_loop() {
     QByteArray saved_at_release;
     bool tray_at_release = false;
     rig.on_release = [&] {
-        QFile file(rig.path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        saved_at_release = file.readAll();
+        saved_at_release = read_file(rig.path);
         tray_at_release = rig.tray()->isVisible();
     };
     QTimer::singleShot(0, rig.tray_entry(QStringLiteral("退出")), &QAction::trigger);

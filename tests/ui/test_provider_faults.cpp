@@ -3,7 +3,6 @@
 // reply brings every value up to date.
 #include <sys/socket.h>
 #include <QApplication>
-#include <QFile>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -20,6 +19,7 @@
 #include "core/store.h"
 #include "quote_sim.h"
 #include "support/fake_hotkey_backend.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "ui/float_manager.h"
 #include "ui/float_window.h"
@@ -174,14 +174,11 @@ struct Rig {
         QVERIFY(provider.listen());
         endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, provider.endpoint().toUtf8());
         clock = std::make_unique<FixedClock>(provider.quote_time());
-        QFile file(dir.filePath("config.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
         Json stocks = Json::array();
         for (const QString& code : CODES) {
             stocks.push_back(code.toStdString());
         }
-        file.write(QByteArray::fromStdString(Json{{"stocks", stocks}}.dump()));
-        file.close();
+        QVERIFY(write_json(dir.filePath("config.json"), Json{{"stocks", stocks}}));
         config = std::make_unique<ConfigStore>(dir.filePath("config.json"));
         config->load();
         fetcher = std::make_unique<QuoteFetcher>();

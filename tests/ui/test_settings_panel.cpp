@@ -1,5 +1,4 @@
 #include <QCheckBox>
-#include <QFile>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include "core/quote_fetcher.h"
 #include "core/store.h"
 #include "support/fake_hotkey_backend.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "ui/float_manager.h"
 #include "ui/float_window.h"
@@ -31,11 +31,7 @@ const WindowKey PRICE{"sh600519", "price"};
 struct Rig {
     explicit Rig(const Json& document = Json::object()) {
         path = dir.filePath(QStringLiteral("config.json"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QByteArray::fromStdString(document.dump()));
-        }
-        file.close();
+        QVERIFY(write_json(path, document));
         config = std::make_unique<ConfigStore>(path);
         config->load();
         fetcher = std::make_unique<QuoteFetcher>();
@@ -76,12 +72,7 @@ struct Rig {
         QVERIFY(requested.wait(2000));
     }
     QString status() const { return window->statusBar()->currentMessage(); }
-    Json saved() const {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly)
-                   ? Json::parse(file.readAll().toStdString(), nullptr, false)
-                   : Json();
-    }
+    Json saved() const { return read_json(path); }
 
     QTemporaryDir dir;
     QString path;

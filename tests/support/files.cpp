@@ -1,0 +1,25 @@
+#include "support/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+bool write_json(const QString& path, const Json& document) {
+    return write_file(path, QByteArray::fromStdString(document.dump()));
+}
+
+Json read_json(const QString& path) {
+    return Json::parse(read_file(path).toStdString(), nullptr, false);
+}

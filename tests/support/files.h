@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/store.h"
+
+// Whole-file reads and writes for fixtures. A file that cannot be read reads as empty; a write
+// creates the missing folders and says whether every byte landed.
+QByteArray read_file(const QString& path);
+[[nodiscard]] bool write_file(const QString& path, const QByteArray& bytes);
+
+// A configuration document as the tests write and read it back; a missing or unparsable file
+// reads as a discarded value, which equals no document.
+[[nodiscard]] bool write_json(const QString& path, const Json& document);
+Json read_json(const QString& path);
