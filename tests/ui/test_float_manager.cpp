@@ -11,6 +11,7 @@
 #include "core/store.h"
 #include "support/files.h"
 #include "support/offscreen_screens.h"
+#include "support/paint_counter.h"
 #include "ui/float_manager.h"
 #include "ui/float_window.h"
 
@@ -42,19 +43,6 @@ QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
     }
     return snapshot;
 }
-
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
 
 // A configuration in a folder of its own, its manager, and a record of every save: the file
 // is removed after each `changed`, so its presence then tells whether that operation saved.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/offscreen_screens.h"
+#include "support/paint_counter.h"
 #include "ui/float_window.h"
 
 namespace {
@@ -38,19 +39,6 @@ struct Fixture {
             },
             [this](const WindowKey&) { ++close_requests; });
         window->apply_style(style);
-    }
-};
-
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
     }
 };
 
