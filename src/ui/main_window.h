@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <optional>
 
+#include "core/price_alerts.h"
 #include "core/quote.h"
 #include "core/store.h"
 
@@ -22,11 +23,15 @@ class QPushButton;
 class QTableWidget;
 class QToolBar;
 class QuoteFetcher;
+class QuoteFreshness;
 class QuoteMonitor;
 class SettingsDialog;
 
 // Background of a table cell whose floating window is open: a faint blue.
 inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
+
+// Text of the table's value cells while the values are stale.
+inline const QColor STALE_VALUE_COLOR(0x88, 0x88, 0x88);
 
 // The program's one regular window: the watch list, the live quote table, the tray icon and
 // the boss-key handling. Closing it only hides it while a tray icon is shown.
@@ -72,6 +77,12 @@ private:
     void _remove_selected();
     void _on_cell_double_clicked(int row, int column);
 
+    void _on_table_menu(const QPoint& position);
+    void _edit_alias(const QString& code);
+    void _edit_alerts(const QString& code);
+    void _on_refreshed(bool in_session);
+    void _paint_stale_values();
+
     void _on_boss_key();
     void _on_hidden_changed(bool hidden);
     void _on_app_settings();
@@ -90,6 +101,8 @@ private:
     QuoteMonitor& _monitor;
     FloatManager& _manager;
     GlobalHotkey& _hotkey;
+    PriceAlerts _alerts;
+    QuoteFreshness* _freshness = nullptr;
 
     QStringList _stocks;
     QuoteFetcher* _query_fetcher = nullptr;
