@@ -1,5 +1,6 @@
 #include "core/aliases.h"
 
+#include "core/quote.h"
 #include "core/store.h"
 
 int character_count(const QString& text) {
@@ -25,6 +26,11 @@ std::optional<QString> StockAliases::alias(const QString& code) const {
 
 QString StockAliases::display_name(const QString& code, const QString& provider_name) const {
     return alias(code).value_or(provider_name);
+}
+
+QString StockAliases::field(const Quote& quote, const QString& field_name) const {
+    return field_name == QLatin1String("name") ? display_name(quote.code, quote.name)
+                                               : quote.field(field_name);
 }
 
 std::optional<QString> StockAliases::set(const QString& code, const QString& text) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 class ConfigStore;
+struct Quote;
 
 // The user's own display names for stocks, shown wherever the provider's name would be, so
 // that a shared screen gives nothing away. Changes stay in memory; the caller saves.
@@ -17,6 +18,8 @@ public:
     std::optional<QString> alias(const QString& code) const;
     // The alias when one is set, else the provider's name.
     QString display_name(const QString& code, const QString& provider_name) const;
+    // The quote's display text of a field, the name being the display name.
+    QString field(const Quote& quote, const QString& field_name) const;
     // Stores the trimmed text, or removes the alias when it is empty. Returns the alias now in
     // force; a text longer than MAX_LENGTH changes nothing.
     std::optional<QString> set(const QString& code, const QString& text);

@@ -130,9 +130,7 @@ QString FloatManager::_text_for(const WindowKey& key) const {
     if (quote == nullptr) {
         return QString::fromLatin1(PLACEHOLDER);
     }
-    return key.field == QLatin1String("name")
-               ? StockAliases(_config).display_name(key.code, quote->name)
-               : quote->field(key.field);
+    return StockAliases(_config).field(*quote, key.field);
 }
 
 QString FloatManager::_detail_for(const QString& code) const {
@@ -140,11 +138,10 @@ QString FloatManager::_detail_for(const QString& code) const {
     if (quote == nullptr) {
         return {};
     }
+    const StockAliases aliases(_config);
     QStringList parts;
     for (const QString& field_name : DETAIL_FIELDS) {
-        const QString text = field_name == QLatin1String("name")
-                                 ? StockAliases(_config).display_name(code, quote->name)
-                                 : quote->field(field_name);
+        const QString text = aliases.field(*quote, field_name);
         if (!text.isEmpty()) {
             parts.append(text);
         }

@@ -291,9 +291,7 @@ void MainWindow::_connect_signals() {
 QString MainWindow::_cell_text(const QString& code, const QString& field,
                                const Quote* quote) const {
     if (quote) {
-        return field == QLatin1String("name")
-                   ? StockAliases(_config).display_name(code, quote->name)
-                   : quote->field(field);
+        return StockAliases(_config).field(*quote, field);
     }
     return field == QLatin1String("code") ? strip_prefix(code) : QString::fromLatin1(PLACEHOLDER);
 }
