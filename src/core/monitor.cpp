@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "core/quote_fetcher.h"
 
@@ -48,6 +49,19 @@ std::optional<QDateTime> quote_time(const Quote& quote) {
     return time.isValid() ? std::optional<QDateTime>(china_date_time(*date, time)) : std::nullopt;
 }
 
+// The greatest of the values that `read` finds in the quotes of a batch.
+template <typename Read>
+std::invoke_result_t<Read, const Quote&> newest(const QuoteSnapshot& quotes, Read read) {
+    std::invoke_result_t<Read, const Quote&> best;
+    for (const Quote& quote : quotes) {
+        const auto value = read(quote);
+        if (value && (!best || *value > *best)) {
+            best = value;
+        }
+    }
+    return best;
+}
+
 int to_timer_ms(qint64 seconds) {
     // A hand-edited interval of years must not wrap the timer's int of milliseconds.
     constexpr qint64 longest = std::numeric_limits<int>::max();
@@ -89,25 +103,11 @@ std::optional<QDateTime> recently_ended_session(const QDateTime& now) {
 }
 
 std::optional<QDate> market_date(const QuoteSnapshot& quotes) {
-    std::optional<QDate> newest;
-    for (const Quote& quote : quotes) {
-        const std::optional<QDate> date = quote_date(quote);
-        if (date && (!newest || *date > *newest)) {
-            newest = date;
-        }
-    }
-    return newest;
+    return newest(quotes, quote_date);
 }
 
 std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes) {
-    std::optional<QDateTime> newest;
-    for (const Quote& quote : quotes) {
-        const std::optional<QDateTime> time = quote_time(quote);
-        if (time && (!newest || *time > *newest)) {
-            newest = time;
-        }
-    }
-    return newest;
+    return newest(quotes, quote_time);
 }
 
 MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes) {
