@@ -8,7 +8,7 @@
 class Clock {
 public:
     virtual ~Clock() = default;
-    // The current instant. Its time spec does not matter: the market's sessions are judged in
+    // The current instant, in any zone: the market's sessions are judged in
     // China time and the status shows the computer's local time, each converted from it.
     virtual QDateTime now() const = 0;
 };
