@@ -11,9 +11,10 @@
 
 namespace {
 
-// 2024-01-08 was a Monday.
+// China time in January 2024; the 8th was a Monday.
 QDateTime at(const QString& time, int day = 8) {
-    return QDateTime(QDate(2024, 1, day), QTime::fromString(time, QStringLiteral("HH:mm:ss")));
+    return china_date_time(QDate(2024, 1, day),
+                           QTime::fromString(time, QStringLiteral("HH:mm:ss")));
 }
 
 }  // namespace
@@ -90,8 +91,11 @@ private slots:
         _sim->options().http_status = 500;
         _wake_at(at("11:29:50"));
         QVERIFY(_stale());
-        // The morning ended: its last values are the close, not stuck ones.
+        // While the closing values are still awaited the values are meant to be live...
         _wake_at(at("11:31:00"));
+        QVERIFY(_stale());
+        // ...and once the wait for them is over, the last ones are the close.
+        _wake_at(at("11:33:01"));
         QVERIFY(!_stale());
         _wake_at(at("20:00:00"));
         QVERIFY(!_stale());

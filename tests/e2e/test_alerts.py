@@ -8,10 +8,9 @@ import sys
 import harness
 from harness import check, wait_for
 
-PROGRAM, QUOTE_SIM = sys.argv[1], sys.argv[2]
-# A Monday morning: the program refreshes and judges alerts only in sessions.
+PROGRAM, QUOTE_SIM, LIBFAKETIME = sys.argv[1], sys.argv[2], sys.argv[3]
+# A Monday morning in China: the program refreshes and judges alerts only in sessions.
 SESSION_TIME = "2026-10-19 10:30:00"
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
 def test_alert_balloon_once_with_the_alias():
@@ -25,10 +24,11 @@ def test_alert_balloon_once_with_the_alias():
             "alerts": {"sh600519": {"above": 1}},
         })
         program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
+            "TZ": "Asia/Shanghai",
+            "LD_PRELOAD": LIBFAKETIME,
             "FAKETIME": f"@{SESSION_TIME}",
             "FAKETIME_DONT_FAKE_MONOTONIC": "1",
             "NO_FAKE_STAT": "1",
-            "LD_PRELOAD": FAKETIME_LIBRARY,
         })
         program.wait_main_window()
         a11y = harness.Accessibility(desktop)

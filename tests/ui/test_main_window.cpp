@@ -184,7 +184,7 @@ struct Rig {
     QString path;
     QuoteSimServer sim;
     // A Monday morning in the session unless a test moves it.
-    FakeClock clock{QDateTime(QDate(2024, 1, 8), QTime(10, 0))};
+    FakeClock clock{china_date_time(QDate(2024, 1, 8), QTime(10, 0))};
     std::unique_ptr<ScopedEnv> endpoint;
     FakeHotkeyBackend fake_hotkey;
     std::unique_ptr<ConfigStore> config;
@@ -609,10 +609,10 @@ void TestMainWindow::price_alert_fires_once_and_is_set_from_the_row_menu() {
     QVERIFY(rig.saved_document()["alerts"] ==
             (Json{{"sh600519", {{"above", 1000}, {"below", 1400}}}}));
     // Both levels armed again; outside a session nothing fires.
-    rig.clock.set(QDateTime(QDate(2024, 1, 8), QTime(20, 0)));
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(20, 0)));
     rig.reply(quotes);
     QCOMPARE(messages.count(fired), 1);
-    rig.clock.set(QDateTime(QDate(2024, 1, 9), QTime(10, 0)));
+    rig.clock.set(china_date_time(QDate(2024, 1, 9), QTime(10, 0)));
     rig.reply(quotes);
     QCOMPARE(messages.count(fired), 2);
     QCOMPARE(rig.status(), QStringLiteral("甲 现价 1309.88，低于 1400.00"));
@@ -636,7 +636,7 @@ void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
     rig.reply(quotes);
 
     // An hour of failed requests.
-    rig.clock.set(QDateTime(QDate(2024, 1, 8), QTime(11, 0)));
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0)));
     emit rig.fetcher->failed(QStringLiteral("超时"));
     rig.monitor->stop();
     for (int column = 0; column < FIELD_ORDER.size(); ++column) {
@@ -647,9 +647,12 @@ void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
         }
     }
     FloatWindow* window = rig.floating({"sh600519", "price"});
-    QVERIFY(window->detail().endsWith(QStringLiteral(" · 停在 10:00:00")));
+    // The computer's own time of the last good reply.
+    const QString stopped =
+        china_date_time(QDate(2024, 1, 8), QTime(10, 0)).toLocalTime().toString("HH:mm:ss");
+    QVERIFY(window->detail().endsWith(QStringLiteral(" · 停在 ") + stopped));
 
-    rig.clock.set(QDateTime(QDate(2024, 1, 8), QTime(11, 0, 4)));
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0, 4)));
     rig.reply(quotes);
     QCOMPARE(rig.table()->item(0, 2)->foreground().style(), Qt::NoBrush);
     QVERIFY(!window->detail().contains(QStringLiteral("停在")));
