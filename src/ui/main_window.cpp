@@ -27,6 +27,7 @@
 #include "core/quote_fetcher.h"
 #include "core/store.h"
 #include "ui/float_manager.h"
+#include "ui/native_window.h"
 #include "ui/program_icon.h"
 #include "ui/settings_dialog.h"
 #include "ui/tray_icon.h"
@@ -475,11 +476,12 @@ void MainWindow::_toggle_main() {
 }
 
 void MainWindow::_show_main() {
-    if (_place_when_hidden && !isVisible()) {
-        // Without a position of its own the window manager would place it anew each time.
-        move(*_place_when_hidden);
-    }
+    const bool was_hidden = !isVisible();
     showNormal();
+    // The window manager places a window shown again anew: it goes back where it was.
+    if (was_hidden && _place_when_hidden) {
+        native_window::settle_after_show(*this, *_place_when_hidden);
+    }
     raise();
     activateWindow();
     // After the window, so that they stand in front of it as before.

@@ -401,10 +401,17 @@ class Accessibility:
             yield from self._walk(child, depth + 1)
 
     def texts(self, pid, role="label"):
-        app = self.application(pid)
-        if app is None:
-            return []
-        return [node.name for node in self._walk(app) if node.getRoleName() == role]
+        # A window that goes while the tree is walked (a balloon) ends that walk: walk again.
+        for attempt in range(3):
+            try:
+                app = self.application(pid)
+                if app is None:
+                    return []
+                return [node.name for node in self._walk(app) if node.getRoleName() == role]
+            except Exception:
+                if attempt == 2:
+                    raise
+                time.sleep(0.1)
 
     def status_texts(self, pid):
         """What the status bars say (the main window gives its message as the bar's name)."""

@@ -76,6 +76,8 @@ def test_balloons_panels_and_places_with_a_tray_host():
         check(balloons and all(b["x"] > 960 and b["y"] > 540 for b in balloons),
               f"the start-up balloon stands at {[(b['x'], b['y']) for b in balloons]}")
 
+        # A balloon over the icon would take the clicks meant for it.
+        wait_for(lambda: started not in a11y.texts(program.pid), 10, "the start-up balloon to go")
         desktop.click(icon)
         main = program.wait_main_window()
         # Qt's own network reason, in Chinese.
@@ -89,6 +91,7 @@ def test_balloons_panels_and_places_with_a_tray_host():
         placed = desktop.window_info(main)
         desktop.click(icon)
         wait_for(lambda: not desktop.viewable(main), 5, "a tray click to hide the main window")
+        time.sleep(0.6)  # two clicks closer together are one double click
         desktop.click(icon)
         wait_for(lambda: desktop.viewable(main), 5, "a tray click to show the main window")
         again = desktop.window_info(main)
@@ -117,6 +120,8 @@ def test_balloons_panels_and_places_with_a_tray_host():
         check(not desktop.viewable(main) and not desktop.viewable(panel),
               "restoring the floating windows showed the main window or the panel")
         # The main window comes back with its panel.
+        wait_for(lambda: "已恢复 1 个悬浮窗" not in a11y.texts(program.pid), 10,
+                 "the balloon of the restore to go")
         desktop.click(icon)
         wait_for(lambda: desktop.viewable(main) and desktop.viewable(panel), 5,
                  "the main window to come back with its panel")
