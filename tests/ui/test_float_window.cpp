@@ -40,6 +40,15 @@ struct Fixture {
             [this](const WindowKey&) { ++close_requests; });
         window->apply_style(style);
     }
+
+    // A price with a detail line, on screen at `place`; false when it never got exposed.
+    bool show_with_detail_at(QPoint place) {
+        window->set_text("12.34");
+        window->set_detail("detail line");
+        window->move(place);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
 };
 
 void send_mouse(QWidget& window, QEvent::Type type, QPoint global, Qt::MouseButton button,
@@ -377,11 +386,7 @@ private slots:
 #endif
         Fixture fixture;
         FloatWindow& window = *fixture.window;
-        window.set_text("12.34");
-        window.set_detail("detail line");
-        window.move(200, 150);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(fixture.show_with_detail_at({200, 150}));
         send_enter(window);
         window._show_detail();
 
@@ -419,11 +424,7 @@ private slots:
 #endif
         Fixture fixture;
         FloatWindow& window = *fixture.window;
-        window.set_text("12.34");
-        window.set_detail("detail line");
-        window.move(200, 150);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(fixture.show_with_detail_at({200, 150}));
         const QPoint press(210, 160);
         send_mouse(window, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
         send_mouse(window, QEvent::MouseMove, press + QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
