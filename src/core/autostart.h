@@ -11,6 +11,7 @@ QString executable_command();
 bool is_enabled();
 bool enable();
 bool disable();
-void sync(bool enabled);
+// False when the system could not be brought in line (or start at login is not available).
+[[nodiscard]] bool sync(bool enabled);
 
 }  // namespace autostart
