@@ -39,9 +39,17 @@ namespace {
 
 constexpr int ACTION_MESSAGE_MS = 3000;
 
-// A failed save leaves the previous file on disk and the change in memory; nobody is told.
-void save_quietly(ConfigStore& config) {
-    static_cast<void>(config.save());
+constexpr int SAVE_FAILURE_MESSAGE_MS = 8000;
+
+// Entries that are no market code (a hand-edited file) are neither requested nor shown.
+QStringList market_codes_only(const QStringList& entries) {
+    QStringList codes;
+    for (const QString& entry : entries) {
+        if (is_market_code(entry)) {
+            codes.append(entry);
+        }
+    }
+    return codes;
 }
 
 }  // namespace
@@ -53,7 +61,7 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
       _monitor(monitor),
       _manager(manager),
       _hotkey(hotkey),
-      _stocks(config.get_string_list("stocks")),
+      _stocks(market_codes_only(config.get_string_list("stocks"))),
       _query_fetcher(new QuoteFetcher(this)) {
     setWindowTitle(
         QStringLiteral("%1 %2").arg(QLatin1String(APP_NAME), QLatin1String(APP_VERSION)));
@@ -187,6 +195,8 @@ void MainWindow::_build_central() {
     _query_result = new QLabel(central);
     _query_result->setObjectName(QStringLiteral("query_result"));
     _query_result->setStyleSheet(QStringLiteral("color: #666;"));
+    // Names and reasons from the provider and the network are shown as they are, never as markup.
+    _query_result->setTextFormat(Qt::PlainText);
     layout->addWidget(_query_result);
 
     _table = new QTableWidget(0, static_cast<int>(FIELD_ORDER.size()), central);
@@ -257,6 +267,7 @@ void MainWindow::_connect_signals() {
     connect(&_manager, &FloatManager::changed, this, &MainWindow::_update_open_marks);
     connect(&_manager, &FloatManager::hidden_changed, this, &MainWindow::_on_hidden_changed);
     connect(&_hotkey, &GlobalHotkey::activated, this, &MainWindow::_on_boss_key);
+    connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);
     connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
     connect(_act_settings, &QAction::triggered, this, &MainWindow::open_settings);
     connect(_act_app_settings, &QAction::triggered, this, &MainWindow::_on_app_settings);
@@ -338,7 +349,24 @@ void MainWindow::_write_stocks() {
     for (const QString& code : _stocks) {
         list.push_back(code.toStdString());
     }
+    // Entries that are no market code were never listed here: they stay in the file, after
+    // the codes.
+    for (const Json& entry : _config.stocks()) {
+        if (!entry.is_string() ||
+            !is_market_code(QString::fromStdString(entry.get<std::string>()))) {
+            list.push_back(entry);
+        }
+    }
     _config["stocks"] = std::move(list);
+}
+
+void MainWindow::_on_save_failed(const QString& reason) {
+    const QString message = QStringLiteral("设置未能保存：%1").arg(reason);
+    statusBar()->showMessage(message, SAVE_FAILURE_MESSAGE_MS);
+    if (!_save_failure_told) {
+        _save_failure_told = true;
+        notify(message, SAVE_FAILURE_MESSAGE_MS);
+    }
 }
 
 void MainWindow::_on_query() {
@@ -386,8 +414,8 @@ void MainWindow::_on_query_result(const QuoteSnapshot& quotes) {
     }
 
     const Quote* quote = quotes.find(*code);
-    QString text = quote->name + QChar(0x3000) + strip_prefix(*code) + QChar(0x3000) +
-                   QStringLiteral("现价 ") + quote->price + note;
+    QString text = cut_for_display(quote->name) + QChar(0x3000) + strip_prefix(*code) +
+                   QChar(0x3000) + QStringLiteral("现价 ") + cut_for_display(quote->price) + note;
     if (_stocks.contains(*code)) {
         _add_button->setEnabled(false);
         text += QStringLiteral(" · 已在自选股中");
@@ -398,7 +426,7 @@ void MainWindow::_on_query_result(const QuoteSnapshot& quotes) {
 }
 
 void MainWindow::_on_query_failed(const QString& message) {
-    _query_result->setText(QStringLiteral("查询失败：%1，不能添加").arg(message));
+    _query_result->setText(QStringLiteral("查询失败：%1，不能添加").arg(cut_for_display(message)));
     _add_button->setEnabled(false);
 }
 
@@ -409,7 +437,7 @@ void MainWindow::_on_add_stock() {
     const QString code = *_pending_code;
     _stocks.append(code);
     _write_stocks();
-    save_quietly(_config);
+    _config.request_save();
     _sync_stocks();
     _add_button->setEnabled(false);
     statusBar()->showMessage(QStringLiteral("已加入自选：%1").arg(strip_prefix(code)),
@@ -451,7 +479,7 @@ void MainWindow::_remove_selected() {
     }
 
     _write_stocks();
-    save_quietly(_config);
+    _config.request_save();
     _sync_stocks();
     statusBar()->showMessage(QStringLiteral("已删除自选股"), ACTION_MESSAGE_MS);
 }
@@ -556,7 +584,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::_quit() {
     _quitting = true;
     _monitor.stop();
-    save_quietly(_config);
+    // Now, not later: the event loop ends below. A failure is told through save_failed.
+    static_cast<void>(_config.save());
     _hotkey.unregister();
     _tray->hide();
     QCoreApplication::quit();
@@ -569,12 +598,12 @@ void MainWindow::_on_style_changed(const Json& style) {
     for (const auto& [key, value] : style.items()) {
         stored[key] = value;
     }
-    static_cast<void>(_config.save());
+    _config.request_save();
     _manager.apply_style();
 }
 
 void MainWindow::_on_interval_changed(int seconds) {
-    static_cast<void>(_config.update({{"interval", seconds}}));
+    _config.update({{"interval", seconds}});
     _monitor.set_interval(seconds);
 }
 
@@ -587,7 +616,7 @@ void MainWindow::_on_hotkey_requested(const QString& text) {
         return;
     }
     if (_hotkey.register_hotkey(text)) {
-        static_cast<void>(_config.update({{"hotkey", text.toStdString()}}));
+        _config.update({{"hotkey", text.toStdString()}});
         _settings_dialog->set_hotkey_status(
             true, QStringLiteral("老板键已更新：%1（立即生效）").arg(text));
         notify(QStringLiteral("老板键已设为 %1").arg(text));
@@ -603,14 +632,14 @@ void MainWindow::_on_hotkey_requested(const QString& text) {
 }
 
 void MainWindow::_on_hide_main_toggled(bool enabled) {
-    static_cast<void>(_config.update({{"boss_key_hide_main", enabled}}));
+    _config.update({{"boss_key_hide_main", enabled}});
     statusBar()->showMessage(enabled ? QStringLiteral("老板键隐藏时会把主窗体一起收进托盘")
                                      : QStringLiteral("老板键只隐藏悬浮窗，主窗体不动"),
                              3000);
 }
 
 void MainWindow::_on_flash_toggled(bool enabled) {
-    static_cast<void>(_config.update({{"flash_new_window", enabled}}));
+    _config.update({{"flash_new_window", enabled}});
     statusBar()->showMessage(enabled ? QStringLiteral("新建悬浮窗将闪烁 3 秒提示位置")
                                      : QStringLiteral("新建悬浮窗不再闪烁"),
                              3000);

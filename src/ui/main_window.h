@@ -64,6 +64,7 @@ private:
     void _on_quotes_updated(const QuoteSnapshot& quotes);
     void _update_open_marks();
     void _write_stocks();
+    void _on_save_failed(const QString& reason);
 
     void _on_query();
     void _on_query_result(const QuoteSnapshot& quotes);
@@ -97,6 +98,8 @@ private:
     std::optional<QString> _pending_code;
     SettingsDialog* _settings_dialog = nullptr;
     bool _tray_tip_shown = false;
+    // A failed save is told by a balloon once per run, in the status bar every time.
+    bool _save_failure_told = false;
     // The newest snapshot that arrived while the window was out of sight, for its next showing.
     std::optional<QuoteSnapshot> _unshown_quotes;
     bool _quitting = false;

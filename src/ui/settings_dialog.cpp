@@ -107,6 +107,8 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
 
     _hotkey_status = new QLabel(QStringLiteral("当前离线热键：%1").arg(hotkey), this);
     _hotkey_status->setObjectName(QStringLiteral("hotkey_status"));
+    // Carries the stored key text and the system's reasons: never markup.
+    _hotkey_status->setTextFormat(Qt::PlainText);
 
     _hide_main_check =
         new QCheckBox(QStringLiteral("按老板键时，主窗体若开着也一起隐藏（收进托盘）"), this);
