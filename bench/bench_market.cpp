@@ -51,12 +51,12 @@ public:
 int wakeups_over_a_day(const QDate& day, const QStringList& codes) {
     QuoteFetcher fetcher;  // a day without sessions sends nothing
     SteppedClock clock;
-    clock._now = QDateTime(day, QTime(0, 0));
+    clock._now = china_date_time(day, QTime(0, 0));
     QuoteMonitor monitor(&fetcher, 4, nullptr, &clock);
     monitor.set_codes(codes);
     monitor.refresh_now();
     int wakeups = 0;
-    const QDateTime end(day.addDays(1), QTime(0, 0));
+    const QDateTime end = china_date_time(day.addDays(1), QTime(0, 0));
     while (clock._now < end) {
         clock._now = clock._now.addMSecs(monitor.armed_delay_ms().value_or(0));
         monitor.refresh_now();

@@ -96,7 +96,9 @@ while time.strftime("%a", day) in ("Sat", "Sun"):
 session = time.strftime("%Y-%m-%d", day) + " 10:00:00"
 # File times stay real: shifted ones make fontconfig take its cache for stale and rewrite it,
 # and the next start of any program scans every font again.
-faketime = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+# The simulator's clock reads China time, so the program runs in China's zone.
+faketime = {"TZ": "Asia/Shanghai",
+            "LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
             "FAKETIME": "@" + session, "FAKETIME_DONT_RESET": "1", "NO_FAKE_STAT": "1"}
 
 with harness.Desktop() as desktop, \

@@ -132,6 +132,8 @@ def main():
             "flash_new_window": False,
         })
         program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
+            # The simulator's clock reads China time: the program runs in China's zone.
+            "TZ": "Asia/Shanghai",
             "FAKETIME": f"@{SESSION_TIME}",
             "FAKETIME_DONT_FAKE_MONOTONIC": "1",
             # Real file times, or fontconfig takes its cache for stale and rewrites it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "core/quote_fetcher.h"
 
@@ -20,6 +21,47 @@ int clamp_interval(int seconds) {
     return std::max(seconds, QuoteMonitor::MIN_INTERVAL_SEC);
 }
 
+bool all_digits(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+}
+
+// The date of a quote time that starts with a valid yyyyMMdd.
+std::optional<QDate> quote_date(const Quote& quote) {
+    const QString time = quote.time.trimmed();
+    if (time.size() < 8 || !all_digits(QStringView(time).first(8))) {
+        return std::nullopt;
+    }
+    const QDate date(QStringView(time).sliced(0, 4).toInt(), QStringView(time).sliced(4, 2).toInt(),
+                     QStringView(time).sliced(6, 2).toInt());
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// A quote time of yyyyMMddHHmmss, which the provider stamps in China time.
+std::optional<QDateTime> quote_time(const Quote& quote) {
+    const std::optional<QDate> date = quote_date(quote);
+    const QString text = quote.time.trimmed();
+    if (!date || text.size() < 14 || !all_digits(QStringView(text).sliced(8, 6))) {
+        return std::nullopt;
+    }
+    const QTime time(QStringView(text).sliced(8, 2).toInt(),
+                     QStringView(text).sliced(10, 2).toInt(),
+                     QStringView(text).sliced(12, 2).toInt());
+    return time.isValid() ? std::optional<QDateTime>(china_date_time(*date, time)) : std::nullopt;
+}
+
+// The greatest of the values that `read` finds in the quotes of a batch.
+template <typename Read>
+std::invoke_result_t<Read, const Quote&> newest(const QuoteSnapshot& quotes, Read read) {
+    std::invoke_result_t<Read, const Quote&> best;
+    for (const Quote& quote : quotes) {
+        const auto value = read(quote);
+        if (value && (!best || *value > *best)) {
+            best = value;
+        }
+    }
+    return best;
+}
+
 int to_timer_ms(qint64 seconds) {
     // A hand-edited interval of years must not wrap the timer's int of milliseconds.
     constexpr qint64 longest = std::numeric_limits<int>::max();
@@ -29,47 +71,55 @@ int to_timer_ms(qint64 seconds) {
 }  // namespace
 
 bool is_trading_time(const QDateTime& now) {
-    if (!is_weekday(now.date())) {
+    const QDateTime china = to_china_time(now);
+    if (!is_weekday(china.date())) {
         return false;
     }
-    const QTime time = now.time();
+    const QTime time = china.time();
     return (time >= MORNING_OPEN && time <= MORNING_CLOSE) ||
            (time >= AFTERNOON_OPEN && time <= AFTERNOON_CLOSE);
 }
 
 bool in_close_judge_grace(const QDateTime& now) {
-    const QTime time = now.time();
+    const QTime time = to_china_time(now).time();
     return is_trading_time(now) &&
            MORNING_OPEN.msecsTo(time) < QuoteMonitor::CLOSE_JUDGE_DELAY_SEC * 1000 &&
            time < AFTERNOON_OPEN;
 }
 
-std::optional<QDate> market_date(const QuoteSnapshot& quotes) {
-    for (const Quote& quote : quotes) {
-        const QString time = quote.time.trimmed();
-        if (time.size() < 8) {
-            continue;
-        }
-        const QStringView digits = QStringView(time).first(8);
-        if (!std::all_of(digits.begin(), digits.end(),
-                         [](QChar ch) { return ch >= u'0' && ch <= u'9'; })) {
-            continue;
-        }
-        const QDate date(digits.sliced(0, 4).toInt(), digits.sliced(4, 2).toInt(),
-                         digits.sliced(6, 2).toInt());
-        if (date.isValid()) {
-            return date;
+std::optional<QDateTime> recently_ended_session(const QDateTime& now) {
+    const QDateTime china = to_china_time(now);
+    if (!is_weekday(china.date())) {
+        return std::nullopt;
+    }
+    for (const QTime& end : {MORNING_CLOSE, AFTERNOON_CLOSE}) {
+        const QDateTime ended = china_date_time(china.date(), end);
+        const qint64 since = ended.msecsTo(china);
+        if (since > 0 && since <= QuoteMonitor::CLOSING_WAIT_SEC * 1000) {
+            return ended;
         }
     }
     return std::nullopt;
 }
 
+std::optional<QDate> market_date(const QuoteSnapshot& quotes) {
+    return newest(quotes, quote_date);
+}
+
+std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes) {
+    return newest(quotes, quote_time);
+}
+
 MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes) {
-    const std::optional<QDate> date = market_date(quotes);
-    if (!date || !is_trading_time(now) || in_close_judge_grace(now)) {
+    if (!market_date(quotes) || !is_trading_time(now) || in_close_judge_grace(now)) {
         return MarketJudgement::Undecided;
     }
-    return *date != now.date() ? MarketJudgement::Closed : MarketJudgement::Open;
+    // One stock suspended for weeks, or delisted and still answering, must not close the day.
+    const QDate today = to_china_time(now).date();
+    const bool traded_today = std::any_of(quotes.begin(), quotes.end(), [&](const Quote& quote) {
+        return quote_date(quote) == today;
+    });
+    return traded_today ? MarketJudgement::Open : MarketJudgement::Closed;
 }
 
 QuoteMonitor::QuoteMonitor(QuoteFetcher* fetcher, int interval_sec, QObject* parent,
@@ -168,10 +218,14 @@ void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
     for (const Quote& quote : batch) {
         _quotes.insert(quote);
     }
+    if (const std::optional<QDateTime> newest = newest_quote_time(batch);
+        newest && (!_newest_quote_time || *newest > *_newest_quote_time)) {
+        _newest_quote_time = newest;
+    }
     const QDateTime now = _clock->now();
     const MarketJudgement judgement = judge_market_closed(now, batch);
     if (judgement != MarketJudgement::Undecided) {
-        _closed_checked_for = now.date();
+        _closed_checked_for = to_china_time(now).date();
         _closed_today = judgement == MarketJudgement::Closed;
     }
     QString note;
@@ -182,7 +236,7 @@ void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
     }
     emit status_changed(QStringLiteral("已更新 %1 只 · %2")
                             .arg(batch.size())
-                            .arg(now.time().toString(QStringLiteral("HH:mm:ss"))) +
+                            .arg(now.toLocalTime().toString(QStringLiteral("HH:mm:ss"))) +
                         note);
     emit quotes_updated(_quotes);
     _schedule();
@@ -199,11 +253,19 @@ void QuoteMonitor::_on_failed(const QString& message) {
 
 bool QuoteMonitor::_should_fetch() {
     const QDateTime now = _clock->now();
-    if (_closed_checked_for != now.date()) {
+    if (_closed_checked_for != to_china_time(now).date()) {
         _closed_today = false;
         _closed_checked_for.reset();
     }
-    return !_closed_today && is_trading_time(now);
+    return !_closed_today && (is_trading_time(now) || _awaiting_closing_values(now));
+}
+
+bool QuoteMonitor::_awaiting_closing_values(const QDateTime& now) const {
+    const std::optional<QDateTime> ended = recently_ended_session(now);
+    // The provider stamps replies with its own snapshot time, which runs on after the end: the
+    // first one well past the end carries the closing values.
+    return ended &&
+           !(_newest_quote_time && *_newest_quote_time >= ended->addSecs(CLOSING_SETTLED_SEC));
 }
 
 int QuoteMonitor::_next_delay_ms() {

@@ -1,6 +1,8 @@
 #include <QTest>
+#include <ctime>
 #include <memory>
 
+#include "core/gbk.h"
 #include "core/monitor.h"
 #include "core/quote_fetcher.h"
 #include "quote_sim.h"
@@ -19,21 +21,46 @@ private:
     QDateTime _now;
 };
 
-// 2024-01-08 was a Monday.
-QDateTime at(const QString& text, int day = 8) {
-    const QDateTime instant =
-        QDateTime::fromString(QStringLiteral("2024-01-%1 ").arg(day, 2, 10, QChar(u'0')) + text,
-                              text.size() > 8 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    Q_ASSERT(instant.isValid());
-    return instant;
+// The instant at a China date and time of day ("10:00:00" or "10:00:00.000").
+QDateTime china(const QDate& date, const QString& time) {
+    const QTime read = QTime::fromString(
+        time, time.size() > 8 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    Q_ASSERT(read.isValid());
+    return china_date_time(date, read);
 }
 
-QuoteSnapshot batch_dated(const QString& time) {
+// China time in January 2024; the 8th was a Monday.
+QDateTime at(const QString& time, int day = 8) {
+    return china(QDate(2024, 1, day), time);
+}
+
+// One quote per time (four at most), in this order.
+QuoteSnapshot batch_dated(const QStringList& times) {
+    const QStringList codes = {"sh600000", "sh600519", "sz000001", "sz300750"};
     QuoteSnapshot quotes;
-    quotes.insert(Quote{"sh600519", "贵州茅台", "1460.00", "", "", time, "", ""});
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        quotes.insert(Quote{codes[i], "名称", "10.00", "", "", times[i], "", ""});
+    }
     return quotes;
 }
+QuoteSnapshot batch_dated(const QString& time) {
+    return batch_dated(QStringList{time});
+}
+
+// The computer's time zone while the object lives.
+class ScopedZone final {
+public:
+    explicit ScopedZone(const QByteArray& zone) : _env(std::in_place, "TZ", zone) { tzset(); }
+    ~ScopedZone() {
+        _env.reset();
+        tzset();
+    }
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+
+private:
+    std::optional<ScopedEnv> _env;
+};
 
 }  // namespace
 
@@ -41,6 +68,7 @@ class TestMonitor : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<ScopedZone> _zone;
     std::unique_ptr<QuoteSimServer> _sim;
     std::unique_ptr<ScopedEnv> _endpoint;
     std::unique_ptr<QuoteFetcher> _fetcher;
@@ -48,11 +76,13 @@ private:
     FakeClock _clock;
     QStringList _statuses;
     QList<QuoteSnapshot> _updates;
+    int _provider_lag_sec = 0;
 
-    // Moves the program's clock and the simulator's clock to the same instant.
+    // Moves the program's clock and the simulator's clock to the same instant, or the
+    // simulator's that much behind.
     void _set_now(const QDateTime& now) {
         _clock.set(now);
-        _sim->options().fixed_time = now;
+        _sim->options().fixed_time = now.addSecs(-_provider_lag_sec);
     }
     int _requests() const { return static_cast<int>(_sim->requests().size()); }
     // Waits until the request in flight, if any, has been handled.
@@ -72,6 +102,9 @@ private:
 
 private slots:
     void init() {
+        // A machine in China unless a test says otherwise.
+        _zone = std::make_unique<ScopedZone>("Asia/Shanghai");
+        _provider_lag_sec = 0;
         _sim = std::make_unique<QuoteSimServer>(nullptr, 11);
         QVERIFY(_sim->listen());
         _endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, _sim->endpoint().toLatin1());
@@ -90,32 +123,53 @@ private slots:
         _fetcher.reset();
         _endpoint.reset();
         _sim.reset();
+        _zone.reset();
     }
 
     void trading_time_data() {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<bool>("trading");
         QTest::addColumn<bool>("grace");
-        QTest::newRow("before the open") << at("09:14:59.999") << false << false;
-        QTest::newRow("the open") << at("09:15:00.000") << true << true;
-        QTest::newRow("end of the grace") << at("09:19:59.999") << true << true;
-        QTest::newRow("after the grace") << at("09:20:00.000") << true << false;
-        QTest::newRow("morning close") << at("11:30:00.000") << true << false;
-        QTest::newRow("just after the morning") << at("11:30:00.001") << false << false;
-        QTest::newRow("lunch") << at("12:59:59.999") << false << false;
-        QTest::newRow("afternoon open") << at("13:00:00.000") << true << false;
-        QTest::newRow("afternoon close") << at("15:00:00.000") << true << false;
-        QTest::newRow("just after the close") << at("15:00:00.001") << false << false;
-        QTest::newRow("Friday") << at("10:00:00", 12) << true << false;
-        QTest::newRow("Saturday") << at("10:00:00", 13) << false << false;
-        QTest::newRow("Sunday in the grace") << at("09:16:00", 14) << false << false;
+        QTest::addColumn<QDateTime>("ended");  // the session end just past; null for none
+        const QDateTime none;
+        QTest::newRow("before the open") << at("09:14:59.999") << false << false << none;
+        QTest::newRow("the open") << at("09:15:00.000") << true << true << none;
+        QTest::newRow("end of the grace") << at("09:19:59.999") << true << true << none;
+        QTest::newRow("after the grace") << at("09:20:00.000") << true << false << none;
+        QTest::newRow("morning close") << at("11:30:00.000") << true << false << none;
+        QTest::newRow("just after the morning")
+            << at("11:30:00.001") << false << false << at("11:30:00");
+        QTest::newRow("three minutes after the morning")
+            << at("11:33:00.000") << false << false << at("11:30:00");
+        QTest::newRow("lunch") << at("11:33:00.001") << false << false << none;
+        QTest::newRow("end of lunch") << at("12:59:59.999") << false << false << none;
+        QTest::newRow("afternoon open") << at("13:00:00.000") << true << false << none;
+        QTest::newRow("afternoon close") << at("15:00:00.000") << true << false << none;
+        QTest::newRow("just after the close")
+            << at("15:00:00.001") << false << false << at("15:00:00");
+        QTest::newRow("three minutes after the close")
+            << at("15:03:00.000") << false << false << at("15:00:00");
+        QTest::newRow("evening") << at("15:03:00.001") << false << false << none;
+        QTest::newRow("Friday") << at("10:00:00", 12) << true << false << none;
+        QTest::newRow("Saturday") << at("10:00:00", 13) << false << false << none;
+        QTest::newRow("Saturday after the close") << at("15:01:00", 13) << false << false << none;
+        QTest::newRow("Sunday in the grace") << at("09:16:00", 14) << false << false << none;
+        // The instant decides, not the zone it is written in.
+        QTest::newRow("the open, read in New York")
+            << at("09:15:00").toOffsetFromUtc(-5 * 3600) << true << true << none;
+        QTest::newRow("Saturday in China, Friday evening in New York")
+            << at("10:00:00", 13).toOffsetFromUtc(-5 * 3600) << false << false << none;
+        QTest::newRow("after the close, read in UTC")
+            << at("15:01:00").toUTC() << false << false << at("15:00:00");
     }
     void trading_time() {
         QFETCH(QDateTime, now);
         QFETCH(bool, trading);
         QFETCH(bool, grace);
+        QFETCH(QDateTime, ended);
         QCOMPARE(is_trading_time(now), trading);
         QCOMPARE(in_close_judge_grace(now), grace);
+        QCOMPARE(recently_ended_session(now).value_or(QDateTime()), ended);
     }
 
     void market_date_of_a_batch() {
@@ -126,12 +180,22 @@ private slots:
         QCOMPARE(market_date(batch_dated("20240105")), QDate(2024, 1, 5));
         QCOMPARE(market_date(batch_dated(" 20240105150000 ")), QDate(2024, 1, 5));
 
-        // An impossible date is passed over for the next quote's.
-        QuoteSnapshot quotes;
-        quotes.insert(Quote{"sh600000", "a", "1", "", "", "20241305093000", "", ""});
-        quotes.insert(Quote{"sh600001", "b", "1", "", "", "20240132093000", "", ""});
-        quotes.insert(Quote{"sh600002", "c", "1", "", "", "20240105150000", "", ""});
-        QCOMPARE(market_date(quotes), QDate(2024, 1, 5));
+        // Impossible dates are passed over; the newest date wins wherever it stands.
+        QCOMPARE(market_date(batch_dated({"20241305093000", "20240132093000", "20240105150000"})),
+                 QDate(2024, 1, 5));
+        QCOMPARE(market_date(batch_dated({"20231205150000", "20240108100000", "20240105150000"})),
+                 QDate(2024, 1, 8));
+    }
+
+    void newest_quote_time_of_a_batch() {
+        QCOMPARE(newest_quote_time({}), std::nullopt);
+        QCOMPARE(newest_quote_time(batch_dated("20240108")), std::nullopt);  // a date alone
+        QCOMPARE(newest_quote_time(batch_dated("20240108256000")), std::nullopt);
+        QCOMPARE(newest_quote_time(batch_dated("2024010815000x")), std::nullopt);
+        QCOMPARE(newest_quote_time(batch_dated(" 20240108150015 ")), at("15:00:15"));
+        QCOMPARE(newest_quote_time(batch_dated(
+                     {"20240108150015", "20231205150000", "20240108150016", "20240108150014"})),
+                 at("15:00:16"));
     }
 
     void judging_the_day_data() {
@@ -151,12 +215,21 @@ private slots:
             << at("09:20:00.000") << "20240108092000" << MarketJudgement::Open;
         QTest::newRow("afternoon, old date")
             << at("13:30:00") << "20240105150000" << MarketJudgement::Closed;
+        QTest::newRow("first stock suspended since last month")
+            << at("09:25:00") << "20231205150000,20240108092500" << MarketJudgement::Open;
+        QTest::newRow("a suspended stock on a holiday")
+            << at("09:25:00") << "20231205150000,20240105150000" << MarketJudgement::Closed;
+        QTest::newRow("today's date only on the last stock")
+            << at("10:00:00") << "20240105150000,,20240108100000" << MarketJudgement::Open;
+        // 08:20 in China is 09:20 in Tokyo: the quotes still carry Friday's date.
+        QTest::newRow("Tokyo's 09:20")
+            << at("08:20:00") << "20240105150000" << MarketJudgement::Undecided;
     }
     void judging_the_day() {
         QFETCH(QDateTime, now);
         QFETCH(QString, time);
         QFETCH(MarketJudgement, expected);
-        QCOMPARE(judge_market_closed(now, batch_dated(time)), expected);
+        QCOMPARE(judge_market_closed(now, batch_dated(time.split(u','))), expected);
     }
 
     // With nothing to fetch, the tick only arms the timer: the delay rules alone.
@@ -169,6 +242,12 @@ private slots:
         QTest::newRow("lunch") << at("12:00:00") << 4 << 60000;
         QTest::newRow("night") << at("23:00:00") << 4 << 60000;
         QTest::newRow("Saturday") << at("10:00:00", 13) << 4 << 60000;
+        // After each session's end, until its closing values have come.
+        QTest::newRow("just after the morning") << at("11:30:00.001") << 4 << 4000;
+        QTest::newRow("after the morning's wait") << at("11:33:00.001") << 4 << 60000;
+        QTest::newRow("end of the close's wait") << at("15:03:00") << 4 << 4000;
+        QTest::newRow("after the close's wait") << at("15:03:00.001") << 4 << 60000;
+        QTest::newRow("Saturday after the close") << at("15:01:00", 13) << 4 << 60000;
         QTest::newRow("long interval, session") << at("10:00:00") << 90 << 90000;
         QTest::newRow("long interval, night") << at("23:00:00") << 90 << 90000;
         QTest::newRow("interval 0 is 1") << at("10:00:00") << 0 << 1000;
@@ -215,22 +294,23 @@ private slots:
         QCOMPARE(_requests(), 2);
         QCOMPARE(_statuses.last(), QStringLiteral("已更新 3 只 · 10:00:04"));
 
-        // The morning ends: ticks every minute without requests until the afternoon.
-        _set_now(at("11:29:58"));
+        // The morning's closing values have come (quote time 11:30:18): ticks every minute
+        // without requests until the afternoon.
+        _set_now(at("11:30:18"));
         _monitor->refresh_now();
         _settle();
         QCOMPARE(_requests(), 3);
-        _fire();  // 11:30:02
+        _fire();  // 11:31:18
         QCOMPARE(_requests(), 3);
         QCOMPARE(_monitor->armed_delay_ms(), 60000);
         const qsizetype statuses = _statuses.size();
         while (_clock.now() < at("13:00:00")) {
             _fire();
         }
-        QCOMPARE(_clock.now(), at("13:00:02"));
+        QCOMPARE(_clock.now(), at("13:00:18"));
         QCOMPARE(_requests(), 4);
         QCOMPARE(_statuses.size(), statuses + 2);
-        QCOMPARE(_statuses.last(), QStringLiteral("已更新 3 只 · 13:00:02"));
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 3 只 · 13:00:18"));
     }
 
     void weekday_holiday_started_in_the_session() {
@@ -425,6 +505,141 @@ private slots:
         _settle();
         QCOMPARE(_updates.size(), 1);
         QCOMPARE(_monitor->armed_delay_ms(), 4000);
+    }
+
+    // Sessions, the grace and the day are China's; the status shows the computer's own time.
+    void machine_time_zones_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("monday");
+        QTest::addColumn<QString>("local_time");  // of 10:30 that Monday in China
+        QTest::newRow("UTC-5, New York in winter")
+            << QByteArray("America/New_York") << QDate(2024, 1, 8) << "21:30:00";
+        QTest::newRow("UTC-4, New York after the spring switch")
+            << QByteArray("America/New_York") << QDate(2024, 3, 11) << "22:30:00";
+        QTest::newRow("UTC+1, Berlin")
+            << QByteArray("Europe/Berlin") << QDate(2024, 1, 8) << "03:30:00";
+        QTest::newRow("UTC+8, Shanghai")
+            << QByteArray("Asia/Shanghai") << QDate(2024, 1, 8) << "10:30:00";
+        QTest::newRow("UTC+9, Tokyo")
+            << QByteArray("Asia/Tokyo") << QDate(2024, 1, 8) << "11:30:00";
+    }
+    void machine_time_zones() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, monday);
+        QFETCH(QString, local_time);
+        const ScopedZone machine(zone);
+        const QDate tuesday = monday.addDays(1);
+
+        // China's morning session: a request at every interval.
+        _set_now(china(monday, "10:30:00"));
+        _monitor->set_codes({"sh600519"});
+        _monitor->start();
+        _settle();
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 1 只 · ") + local_time);
+        _fire();
+        _fire();
+        QCOMPARE(_requests(), 3);
+        QCOMPARE(_monitor->armed_delay_ms(), 4000);
+
+        // China's evening, whatever the hour where the machine is.
+        _set_now(china(monday, "22:30:00"));
+        _monitor->refresh_now();
+        QCOMPARE(_requests(), 3);
+        QCOMPARE(_monitor->armed_delay_ms(), 60000);
+
+        // Before the next session the quotes still carry Monday's date; that closes nothing.
+        _sim->options().fixed_date = monday;
+        _set_now(china(tuesday, "08:20:00"));
+        _monitor->start();
+        _settle();
+        QVERIFY2(_statuses.last().endsWith(QStringLiteral(" · 非交易时段")),
+                 qPrintable(_statuses.last()));
+        _sim->options().fixed_date.reset();
+        while (_requests() == 4) {
+            _fire();
+        }
+        QCOMPARE(_clock.now(), china(tuesday, "09:15:00"));
+    }
+
+    // The closing values come at or just after a session's end: requests go on until a quote
+    // time is 15 s past it, or for 3 minutes, backing off after failures as ever.
+    void requests_after_a_session_end_data() {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<int>("provider_lag_sec");
+        QTest::addColumn<int>("http_status");
+        QTest::addColumn<QDateTime>("last_request");
+        QTest::addColumn<int>("requests");
+        // Every 4 s from the start; the reply to 15:00:18 is the first stamped 15:00:15 or later.
+        QTest::newRow("afternoon close") << at("14:59:50") << 0 << 200 << at("15:00:18") << 8;
+        QTest::newRow("morning close") << at("11:29:50") << 0 << 200 << at("11:30:18") << 8;
+        QTest::newRow("a provider ten minutes behind")
+            << at("14:59:50") << 600 << 200 << at("15:02:58") << 48;
+        // 8, 16, 32, 60, 60 s after the failures at 14:59:50 and on.
+        QTest::newRow("failing provider") << at("14:59:50") << 0 << 500 << at("15:02:46") << 6;
+    }
+    void requests_after_a_session_end() {
+        QFETCH(QDateTime, start);
+        QFETCH(int, provider_lag_sec);
+        QFETCH(int, http_status);
+        QFETCH(QDateTime, last_request);
+        QFETCH(int, requests);
+        _provider_lag_sec = provider_lag_sec;
+        _sim->options().http_status = http_status;
+        _set_now(start);
+        _monitor->set_codes({"sh600519", "sz000001"});
+        _monitor->start();
+        _settle();
+        QDateTime last = start;
+        while (_clock.now() < start.addSecs(15 * 60)) {
+            const int before = _requests();
+            _fire();
+            if (_requests() > before) {
+                last = _clock.now();
+            }
+        }
+        QCOMPARE(last, last_request);
+        QCOMPARE(_requests(), requests);
+    }
+
+    void the_close_is_shown_all_evening() {
+        _sim->options().closing_auction = true;
+        _set_now(at("14:59:50"));
+        _monitor->set_codes({"sh600519", "sz000001"});
+        _monitor->start();
+        _settle();
+        const QuoteSnapshot before_close = _monitor->quotes();
+        while (_clock.now() < at("15:10:00")) {
+            _fire();
+        }
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 2 只 · 15:00:18 · 非交易时段"));
+        // The provider's close, which holds from 15:00:00 on.
+        const QuoteSnapshot close =
+            parse_quotes(decode_gbk(_sim->reply_body({"sh600519", "sz000001"})));
+        for (const QString& code : QStringList{"sh600519", "sz000001"}) {
+            QCOMPARE(_updates.last().find(code)->price, close.find(code)->price);
+            QVERIFY(close.find(code)->price != before_close.find(code)->price);
+        }
+    }
+
+    void suspended_first_stock_keeps_the_day_open() {
+        _sim->options().suspended_since.insert("sh600000", QDate(2023, 12, 5));
+        _set_now(at("09:25:00"));
+        _monitor->set_codes({"sh600000", "sh600519"});
+        _monitor->start();
+        _settle();
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 2 只 · 09:25:00"));
+        _fire();
+        _fire();
+        QCOMPARE(_requests(), 3);
+
+        // On a real holiday the other stocks carry the last trading day's date.
+        _sim->options().fixed_date = QDate(2024, 1, 5);
+        _set_now(at("09:25:00", 9));
+        _monitor->refresh_now();
+        _settle();
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 2 只 · 09:25:00 · 今日休市"));
+        _fire();
+        QCOMPARE(_requests(), 4);
     }
 
     // Outside the sessions the monitor wakes once a minute at most.

@@ -147,7 +147,7 @@ private:
         }
     }
 
-    const QDateTime _quote_time{QDate(2026, 10, 19), QTime(10, 0)};
+    const QDateTime _quote_time = china_date_time(QDate(2026, 10, 19), QTime(10, 0));
     QTcpServer _server;
     quint16 _port = 0;
     QuoteSimServer _sim{nullptr, 7};
@@ -237,8 +237,11 @@ struct Rig {
     void refresh_good() {
         provider.set_fault(Fault::None);
         monitor->refresh_now();
-        QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QStringLiteral("已更新 3 只 · 10:00:00")),
-                                 5000);
+        // The status tells the time on the computer's own clock.
+        const QString updated =
+            QStringLiteral("已更新 3 只 · ") +
+            provider.quote_time().toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+        QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(updated), 5000);
         QCOMPARE(cells(), expected_cells());
         QCOMPARE(floating_text(), expected_floating_text());
     }

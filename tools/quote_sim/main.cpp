@@ -8,14 +8,25 @@
 
 namespace {
 
+constexpr int CHINA_UTC_OFFSET_SEC = 8 * 3600;
+
+// A China date and time, as the provider's clock reads.
 std::optional<QDateTime> parse_instant(const QString& text) {
-    const QDateTime instant = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return instant.isValid() ? std::optional<QDateTime>(instant) : std::nullopt;
+    // Date and time apart: the computer's zone may have no such local time (a daylight saving
+    // gap) while China has.
+    const QStringList parts = text.split(u' ');
+    const QDate date = QDate::fromString(parts.value(0), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(parts.value(1), QStringLiteral("HH:mm:ss"));
+    if (parts.size() != 2 || !date.isValid() || !time.isValid()) {
+        return std::nullopt;
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, CHINA_UTC_OFFSET_SEC);
 }
 
-// The weekday before today: quotes dated then make today look like a market holiday.
+// The weekday before today in China: quotes dated then make today look like a market holiday.
 QDate previous_weekday() {
-    QDate day = QDate::currentDate().addDays(-1);
+    QDate day =
+        QDateTime::currentDateTimeUtc().toOffsetFromUtc(CHINA_UTC_OFFSET_SEC).date().addDays(-1);
     while (day.dayOfWeek() > 5) {
         day = day.addDays(-1);
     }
@@ -39,11 +50,13 @@ int main(int argc, char* argv[]) {
         "Prints the address it listens on, then each request's line and headers."));
     parser.addHelpOption();
     const QCommandLineOption port({"p", "port"}, "Port to listen on (0 picks one).", "port", "0");
-    const QCommandLineOption at("at", "Fixed simulated time.", "yyyy-MM-dd HH:mm:ss");
-    const QCommandLineOption start_at("start-at", "Simulated clock starts here and runs on.",
-                                      "yyyy-MM-dd HH:mm:ss");
+    const QCommandLineOption at("at", "Fixed simulated time (China time).", "yyyy-MM-dd HH:mm:ss");
+    const QCommandLineOption start_at(
+        "start-at", "Simulated clock starts here (China time) and runs on.", "yyyy-MM-dd HH:mm:ss");
     const QCommandLineOption date("date", "Date of every quote time.", "yyyy-MM-dd");
     const QCommandLineOption holiday("holiday", "Date quotes on the previous weekday.");
+    const QCommandLineOption closing_auction(
+        "closing-auction", "Prices stand still from 14:57 and step to the close at 15:00.");
     const QCommandLineOption delay("delay", "Wait before answering.", "ms", "0");
     const QCommandLineOption status("status", "Answer with this HTTP status.", "code", "200");
     const QCommandLineOption close_mid_body("close-mid-body", "Send half the body and close.");
@@ -54,8 +67,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption unknown("unknown", "Answer these codes as unknown.", "code,...");
     const QCommandLineOption seed("seed", "Seed of the price walk (0 for a random one).", "n", "0");
     const QCommandLineOption quiet({"q", "quiet"}, "Do not log requests.");
-    parser.addOptions({port, at, start_at, date, holiday, delay, status, close_mid_body, oversized,
-                       invalid_gbk, html, empty, unknown, seed, quiet});
+    parser.addOptions({port, at, start_at, date, holiday, closing_auction, delay, status,
+                       close_mid_body, oversized, invalid_gbk, html, empty, unknown, seed, quiet});
     parser.process(app);
 
     bool ok = false;
@@ -81,6 +94,7 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(holiday)) {
         options.fixed_date = previous_weekday();
     }
+    options.closing_auction = parser.isSet(closing_auction);
     options.delay_ms = parser.value(delay).toInt();
     options.http_status = parser.value(status).toInt(&ok);
     if (!ok || options.http_status < 100 || options.http_status > 599) {

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr qsizetype MAX_REQUEST_HEAD = 64 * 1024;
+constexpr int CHINA_UTC_OFFSET_SEC = 8 * 3600;
+const QTime CLOSING_AUCTION_START(14, 57);
+const QTime CLOSING_AUCTION_END(15, 0);
 constexpr qsizetype OVERSIZED_BODY_BYTES = 4 * 1024 * 1024 + 256 * 1024;
 
 QByteArray cents_text(qint64 cents) {
@@ -132,34 +135,54 @@ QString QuoteSimServer::endpoint() const {
 }
 
 QDateTime QuoteSimServer::now() const {
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = QDateTime::currentDateTimeUtc();
     if (_options.fixed_time) {
         now = *_options.fixed_time;
     } else if (_options.start_time) {
         now = _options.start_time->addMSecs(_started_at.msecsTo(now));
     }
+    now = now.toOffsetFromUtc(CHINA_UTC_OFFSET_SEC);
     if (_options.fixed_date) {
         now.setDate(*_options.fixed_date);
     }
     return now;
 }
 
-qint64 QuoteSimServer::_step_price(const SimStock& stock) {
+qint64 QuoteSimServer::_step_price(const SimStock& stock, const QDateTime& now) {
     const qint64 previous = _price_cents.value(stock.code, stock.prev_close_cents);
+    const bool closing_step = _options.closing_auction && now.time() >= CLOSING_AUCTION_END;
+    if (_options.closing_auction && (now.time() >= CLOSING_AUCTION_START && !closing_step)) {
+        return previous;
+    }
+    if (closing_step && _closed_on.value(stock.code) == now.date()) {
+        return previous;
+    }
     // A step of up to 0.3 % either way, at least a cent, kept inside the daily limit.
     const qint64 span = std::max<qint64>(1, stock.prev_close_cents * 3 / 1000);
     const qint64 step =
         static_cast<qint64>(_random.bounded(static_cast<quint32>(2 * span + 1))) - span;
     const qint64 limit = stock.prev_close_cents * limit_percent(stock.code) / 100;
-    const qint64 price =
-        std::clamp(previous + step, stock.prev_close_cents - limit, stock.prev_close_cents + limit);
+    const qint64 low = stock.prev_close_cents - limit;
+    const qint64 high = stock.prev_close_cents + limit;
+    qint64 price = std::clamp(previous + step, low, high);
+    if (closing_step) {
+        // The close always differs from the last price before the auction.
+        if (price == previous) {
+            price = previous < high ? previous + 1 : previous - 1;
+        }
+        _closed_on.insert(stock.code, now.date());
+    }
     _price_cents.insert(stock.code, price);
     return price;
 }
 
 QByteArray QuoteSimServer::entry(const SimStock& stock) {
+    const auto suspended = _options.suspended_since.constFind(stock.code);
+    const bool is_suspended = suspended != _options.suspended_since.constEnd();
+    const QDateTime now = is_suspended ? QDateTime(*suspended, CLOSING_AUCTION_END) : this->now();
     const qint64 prev = stock.prev_close_cents;
-    const qint64 price = _step_price(stock);
+    const qint64 price =
+        is_suspended ? _price_cents.value(stock.code, prev) : _step_price(stock, now);
     const qint64 open = prev + (prev * ((stock.code.back().unicode() % 7) - 3)) / 1000;
     const qint64 high = std::max({price, open, prev + prev / 200});
     const qint64 low = std::min({price, open, prev - prev / 250});
@@ -167,7 +190,7 @@ QByteArray QuoteSimServer::entry(const SimStock& stock) {
     const qint64 limit = prev * limit_percent(stock.code) / 100;
     const qint64 volume = 20000 + static_cast<qint64>(_random.bounded(500000u));
     const qint64 amount_wan = volume * price / 10000;  // hands × 100 shares × price, in 10 000 yuan
-    const QByteArray time = now().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    const QByteArray time = now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
 
     QByteArray name = stock.name_gbk;
     if (_options.invalid_gbk) {

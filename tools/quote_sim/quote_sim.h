@@ -17,12 +17,18 @@ class QTcpSocket;
 
 // What the simulator does with the next requests; tests change it between requests.
 struct QuoteSimOptions {
-    // The simulated clock: it stands still at `fixed_time` when set; otherwise it runs from
-    // `start_time` (or from the real time) on. `fixed_date` replaces only the date, so that a
-    // market holiday shows as quotes dated an earlier day.
+    // The simulated clock, read in China time as the provider stamps its quotes: it stands still
+    // at the instant `fixed_time` when set; otherwise it runs from `start_time` (or from the real
+    // time) on. `fixed_date` replaces only the date, so that a market holiday shows as quotes
+    // dated an earlier day.
     std::optional<QDateTime> fixed_time;
     std::optional<QDateTime> start_time;
     std::optional<QDate> fixed_date;
+    // Prices follow the market's day: they stand still through the closing auction from 14:57:00
+    // and take one last step to the close at 15:00:00, which then holds.
+    bool closing_auction = false;
+    // Suspended stocks: each answers with its last quote, stamped 15:00:00 of its last day.
+    QHash<QString, QDate> suspended_since;
 
     int delay_ms = 0;             // wait this long before answering
     int http_status = 200;        // anything else answers with a short HTML error page
@@ -64,7 +70,7 @@ public:
     const QList<SimRequest>& requests() const { return _requests; }
     void clear_requests() { _requests.clear(); }
 
-    // The simulated clock's current time.
+    // The simulated clock's current time, in China time.
     QDateTime now() const;
     // The reply body for these codes in the current mode, prices moved one step.
     QByteArray reply_body(const QStringList& codes);
@@ -78,12 +84,13 @@ private:
     void _on_new_connection();
     void _on_ready_read(QTcpSocket* socket);
     void _answer(QTcpSocket* socket, const SimRequest& request);
-    qint64 _step_price(const SimStock& stock);
+    qint64 _step_price(const SimStock& stock, const QDateTime& now);
 
     QTcpServer* _server;
     QuoteSimOptions _options;
     QList<SimRequest> _requests;
     QHash<QString, qint64> _price_cents;
+    QHash<QString, QDate> _closed_on;  // the day each stock's closing step was taken
     QHash<QString, const SimStock*> _stocks;
     QRandomGenerator _random;
     QDateTime _started_at;
