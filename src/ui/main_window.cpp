@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -264,7 +265,12 @@ void MainWindow::_connect_signals() {
     connect(&_monitor, &QuoteMonitor::quotes_updated, this, &MainWindow::_on_quotes_updated);
     connect(&_monitor, &QuoteMonitor::status_changed, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(&_manager, &FloatManager::changed, this, &MainWindow::_update_open_marks);
+    // Once per turn of the event loop: thousands of windows reopened at start would otherwise
+    // repaint every mark thousands of times.
+    _open_marks_timer->setSingleShot(true);
+    _open_marks_timer->setInterval(0);
+    connect(_open_marks_timer, &QTimer::timeout, this, &MainWindow::_update_open_marks);
+    connect(&_manager, &FloatManager::changed, _open_marks_timer, qOverload<>(&QTimer::start));
     connect(&_manager, &FloatManager::hidden_changed, this, &MainWindow::_on_hidden_changed);
     connect(&_hotkey, &GlobalHotkey::activated, this, &MainWindow::_on_boss_key);
     connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);

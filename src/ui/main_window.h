@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 class QToolBar;
 class QuoteFetcher;
 class QuoteMonitor;
@@ -118,4 +119,5 @@ private:
     QPushButton* _add_button = nullptr;
     QLabel* _query_result = nullptr;
     QTableWidget* _table = nullptr;
+    QTimer* _open_marks_timer = new QTimer(this);
 };

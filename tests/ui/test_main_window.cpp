@@ -340,7 +340,7 @@ void TestMainWindow::updates_keep_items_selection_and_marks() {
     emit rig.table()->cellDoubleClicked(1, 2);
     QCOMPARE(rig.status(), QStringLiteral("已开启悬浮窗：300750 现价"));
     QTableWidgetItem* price = rig.table()->item(1, 2);
-    QCOMPARE(price->background().color(), OPEN_MARK_COLOR);
+    QTRY_COMPARE(price->background().color(), OPEN_MARK_COLOR);
 
     QuoteSnapshot quotes;
     quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("268.50")));
@@ -359,7 +359,7 @@ void TestMainWindow::updates_keep_items_selection_and_marks() {
 
     emit rig.table()->cellDoubleClicked(1, 2);
     QCOMPARE(rig.status(), QStringLiteral("已关闭悬浮窗：300750 现价"));
-    QCOMPARE(price->background().style(), Qt::NoBrush);
+    QTRY_COMPARE(price->background().style(), Qt::NoBrush);
 }
 
 void TestMainWindow::window_out_of_sight_catches_up_when_shown() {
