@@ -56,4 +56,8 @@ bool sync(bool enabled) {
     return sync_for(enabled, QCoreApplication::applicationFilePath(), available());
 }
 
+QString entry_location() {
+    return backend::location();
+}
+
 }  // namespace autostart

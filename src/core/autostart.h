@@ -13,5 +13,7 @@ bool enable();
 bool disable();
 // False when the system could not be brought in line (or start at login is not available).
 [[nodiscard]] bool sync(bool enabled);
+// Where the entry is kept (the user's real autostart folder on Linux), for the settings' hint.
+QString entry_location();
 
 }  // namespace autostart
