@@ -38,10 +38,17 @@ int app::main(int argc, char* argv[]) {
     static_cast<void>(install_qt_translation(application));
 
     // Held until this function returns, so a second copy never touches the configuration.
-    const auto lock = acquire_single_instance();
-    if (!lock) {
+    const SingleInstance instance = acquire_single_instance();
+    if (instance.another_copy_runs) {
         QMessageBox::information(nullptr, APP_NAME, QStringLiteral("程序已经在运行了。"));
         return 0;
+    }
+    if (!instance.lock) {
+        // Without a folder of its own the program could keep neither settings nor its lock.
+        QMessageBox::critical(
+            nullptr, APP_NAME,
+            QStringLiteral("无法启动：配置目录不可写（%1）").arg(instance.folder));
+        return 1;
     }
     Application program(application);
     program.start();
@@ -85,13 +92,20 @@ Application::~Application() {
 }
 
 void Application::start() {
-    autostart::sync(config.get_bool("autostart"));
+    // A failure is told when the user sets it in the program settings; the next start tries again.
+    static_cast<void>(autostart::sync(config.get_bool("autostart")));
 
     // Without a tray icon a hidden window could never be reached: it shows after all.
     if (config.get_bool("start_minimized") && tray->visible()) {
         tray->notify(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
     } else {
         window->show();
+    }
+    if (config.load_failed()) {
+        const QString message =
+            QStringLiteral("配置文件无法读取，已另存为 config.json.bad，本次使用默认设置");
+        window->statusBar()->showMessage(message, 8000);
+        tray->notify(message, 8000);
     }
 
     _check_new_version();
@@ -162,13 +176,22 @@ void Application::_apply_app_settings(const Json& payload) {
             config[key] = json_bool(payload[key], false);
         }
     }
-    static_cast<void>(config.save());
+    const bool saved = config.save();
     const bool autostart_on = config.get_bool("autostart");
-    autostart::sync(autostart_on);
-    window->statusBar()->showMessage(
-        QStringLiteral("程序设置已保存（开机自启：%1）")
-            .arg(autostart_on ? QStringLiteral("开启") : QStringLiteral("关闭")),
-        6000);
+    const bool synced = autostart::sync(autostart_on);
+    QString message;
+    if (!saved) {
+        message = QStringLiteral("程序设置未能保存：%1").arg(config.last_save_error());
+    } else if (!synced) {
+        message = QStringLiteral("开机自启未能设置：%1")
+                      .arg(autostart_on && !autostart::available()
+                               ? QStringLiteral("打包成 exe 后才能设置开机自启")
+                               : QStringLiteral("系统拒绝修改启动项"));
+    } else {
+        message = QStringLiteral("程序设置已保存（开机自启：%1）")
+                      .arg(autostart_on ? QStringLiteral("开启") : QStringLiteral("关闭"));
+    }
+    window->statusBar()->showMessage(message, 6000);
 }
 
 void Application::_check_new_version() {
@@ -179,6 +202,7 @@ void Application::_check_new_version() {
     }
     // Stored first: each version is announced at most once, however the box ends.
     config["dismissed_version"] = notice->remote_version.toStdString();
+    // Written before the box shows; a failure is told through save_failed.
     static_cast<void>(config.save());
 
     QMessageBox box(window.get());

@@ -25,7 +25,7 @@ std::optional<QString> StockAliases::alias(const QString& code) const {
 }
 
 QString StockAliases::display_name(const QString& code, const QString& provider_name) const {
-    return alias(code).value_or(provider_name);
+    return alias(code).value_or(cut_for_display(provider_name));
 }
 
 QString StockAliases::field(const Quote& quote, const QString& field_name) const {

@@ -16,7 +16,7 @@ public:
 
     // The stored alias of a market code; a value that is not a valid alias reads as none.
     std::optional<QString> alias(const QString& code) const;
-    // The alias when one is set, else the provider's name.
+    // The alias when one is set, else the provider's name cut for display.
     QString display_name(const QString& code, const QString& provider_name) const;
     // The quote's display text of a field, the name being the display name.
     QString field(const Quote& quote, const QString& field_name) const;

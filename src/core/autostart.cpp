@@ -27,12 +27,8 @@ bool enable_for(const QString& executable_path, bool available) {
     return backend::write(command);
 }
 
-void sync_for(bool enabled, const QString& executable_path, bool available) {
-    if (enabled) {
-        enable_for(executable_path, available);
-    } else {
-        backend::remove();
-    }
+bool sync_for(bool enabled, const QString& executable_path, bool available) {
+    return enabled ? enable_for(executable_path, available) : backend::remove();
 }
 
 bool available() {
@@ -56,8 +52,8 @@ bool disable() {
     return backend::remove();
 }
 
-void sync(bool enabled) {
-    sync_for(enabled, QCoreApplication::applicationFilePath(), available());
+bool sync(bool enabled) {
+    return sync_for(enabled, QCoreApplication::applicationFilePath(), available());
 }
 
 QString entry_location() {

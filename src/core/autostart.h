@@ -11,7 +11,8 @@ QString executable_command();
 bool is_enabled();
 bool enable();
 bool disable();
-void sync(bool enabled);
+// False when the system could not be brought in line (or start at login is not available).
+[[nodiscard]] bool sync(bool enabled);
 // Where the entry is kept (the user's real autostart folder on Linux), for the settings' hint.
 QString entry_location();
 

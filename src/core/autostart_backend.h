@@ -10,7 +10,7 @@ namespace autostart {
 // available.
 QString command_for(const QString& executable_path, bool available);
 bool enable_for(const QString& executable_path, bool available);
-void sync_for(bool enabled, const QString& executable_path, bool available);
+[[nodiscard]] bool sync_for(bool enabled, const QString& executable_path, bool available);
 
 namespace backend {
 

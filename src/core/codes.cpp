@@ -1,5 +1,7 @@
 #include "core/codes.h"
 
+#include <algorithm>
+
 const std::vector<MarketRule> RULE_TABLE = {
     {{"60", "68", "90"}, "sh"},
     {{"00", "30", "20"}, "sz"},
@@ -78,6 +80,14 @@ QString strip_prefix(const QString& code) {
         return code.mid(2);
     }
     return code;
+}
+
+bool is_market_code(const QString& text) {
+    if (text.size() != 8 || !MARKET_PREFIXES.contains(text.left(2))) {
+        return false;
+    }
+    return std::all_of(text.begin() + 2, text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 QString with_prefix(const QString& number, const QString& market) {

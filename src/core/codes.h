@@ -24,4 +24,6 @@ std::optional<QString> rule_market(const QString& number);
 QStringList candidates(const QString& number);
 std::optional<QString> pick(const QString& number, const QStringList& available);
 QString strip_prefix(const QString& code);
+// A market prefix followed by exactly six ASCII digits, as the provider names an instrument.
+bool is_market_code(const QString& text);
 QString with_prefix(const QString& number, const QString& market = {});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/quote.h"
 #include "core/store.h"
 
 namespace {
@@ -44,7 +45,7 @@ std::optional<double> price_of(const Quote& quote) {
 
 QString alert_text(const QString& name, const FiredAlert& alert) {
     return QStringLiteral("%1 现价 %2，%3 %4")
-        .arg(name, alert.price,
+        .arg(name, cut_for_display(alert.price),
              alert.side == AlertSide::above ? QStringLiteral("高于") : QStringLiteral("低于"),
              QString::number(alert.level, 'f', 2));
 }

@@ -97,23 +97,43 @@ bool split_leading_fields(QStringView body, std::array<QStringView, MIN_FIELDS>&
 
 }  // namespace
 
-QString Quote::field(QStringView name) const {
+namespace {
+
+QString uncut_field(const Quote& quote, QStringView name) {
     if (name == u"name") {
-        return this->name;
+        return quote.name;
     }
     if (name == u"code") {
-        return strip_prefix(code);
+        return strip_prefix(quote.code);
     }
     if (name == u"price") {
-        return price;
+        return quote.price;
     }
     if (name == u"change") {
-        return signed_text(change);
+        return signed_text(quote.change);
     }
     if (name == u"change_pct") {
-        return signed_text(change_pct) + QLatin1Char('%');
+        return signed_text(quote.change_pct) + QLatin1Char('%');
     }
     return {};
+}
+
+}  // namespace
+
+QString Quote::field(QStringView name) const {
+    return cut_for_display(uncut_field(*this, name));
+}
+
+QString cut_for_display(const QString& text) {
+    if (text.size() <= DISPLAY_MAX_CHARS) {
+        return text;
+    }
+    qsizetype keep = DISPLAY_MAX_CHARS - 1;
+    // Never half of a character outside the basic plane.
+    if (text.at(keep - 1).isHighSurrogate()) {
+        --keep;
+    }
+    return text.left(keep) + QChar(0x2026);
 }
 
 QString field_label(const QString& field_name) {

@@ -18,7 +18,8 @@ struct Quote {
     QString change;
     QString change_pct;
 
-    // The display text of one of the fields of FIELD_ORDER; empty for any other name.
+    // The display text of one of the fields of FIELD_ORDER, cut for display; empty for any
+    // other name.
     QString field(QStringView name) const;
 
     friend bool operator==(const Quote&, const Quote&) = default;
@@ -29,6 +30,11 @@ inline const QStringList FIELD_ORDER = {"name", "code", "price", "change", "chan
 QString field_label(const QString& field_name);
 
 inline constexpr char PLACEHOLDER[] = "--";
+
+// Texts from outside (names, prices, reasons) longer than this are shown cut, ending in "…":
+// a name of megabytes would freeze the table and make a floating window wider than any screen.
+inline constexpr qsizetype DISPLAY_MAX_CHARS = 64;
+QString cut_for_display(const QString& text);
 
 // Market code to quote, in the order in which codes were first inserted.
 class QuoteSnapshot {

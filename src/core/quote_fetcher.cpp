@@ -3,7 +3,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <cstdio>
+#include <utility>
 
 #include "core/gbk.h"
 
@@ -24,8 +26,10 @@ bool is_plain_endpoint(const QUrl& url) {
 QStringList clean_codes(const QStringList& codes) {
     QStringList cleaned;
     cleaned.reserve(codes.size());
+    QSet<QString> seen;
     for (const QString& code : codes) {
-        if (!code.isEmpty() && !cleaned.contains(code)) {
+        if (!code.isEmpty() && !seen.contains(code)) {
+            seen.insert(code);
             cleaned.append(code);
         }
     }
@@ -85,7 +89,17 @@ bool QuoteFetcher::fetch(const QStringList& codes) {
     if (busy() || cleaned.isEmpty()) {
         return false;
     }
-    QNetworkRequest request(quote_request_url(_endpoint, cleaned));
+    _batches_left.clear();
+    for (qsizetype start = 0; start < cleaned.size(); start += MAX_CODES_PER_REQUEST) {
+        _batches_left.append(cleaned.mid(start, MAX_CODES_PER_REQUEST));
+    }
+    _collected = {};
+    _send(_batches_left.takeFirst());
+    return true;
+}
+
+void QuoteFetcher::_send(const QStringList& codes) {
+    QNetworkRequest request(quote_request_url(_endpoint, codes));
     request.setRawHeader("User-Agent", QUOTE_USER_AGENT);
     request.setRawHeader("Referer", QUOTE_REFERER);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
@@ -102,7 +116,6 @@ bool QuoteFetcher::fetch(const QStringList& codes) {
             this, [this, reply] { _on_finished(reply); }, Qt::QueuedConnection);
     }
     _timer->start(_timeout_ms);
-    return true;
 }
 
 void QuoteFetcher::abort() {
@@ -130,20 +143,32 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
     const QString error_text = reply->errorString();
     reply->deleteLater();
 
+    // One failed batch fails the whole list: the displays keep their last values rather than
+    // showing part of a refresh.
     if (_body_too_large || body.size() > MAX_BODY_BYTES) {
+        _batches_left.clear();
         emit failed(REPLY_TOO_LARGE);
         return;
     }
     if (error != QNetworkReply::NoError) {
+        _batches_left.clear();
         emit failed(error_text.isEmpty() ? NETWORK_FAILED : error_text);
         return;
     }
     const QuoteSnapshot quotes = parse_quotes(decode_gbk(body));
-    if (quotes.empty()) {
+    for (const Quote& quote : quotes) {
+        _collected.insert(quote);
+    }
+    if (!_batches_left.isEmpty()) {
+        _send(_batches_left.takeFirst());
+        return;
+    }
+    const QuoteSnapshot collected = std::exchange(_collected, {});
+    if (collected.empty()) {
         emit failed(BAD_REPLY);
         return;
     }
-    emit fetched(quotes);
+    emit fetched(collected);
 }
 
 #include "moc_quote_fetcher.cpp"

@@ -34,12 +34,15 @@ public:
     static constexpr int TIMEOUT_MS = 8000;
     // A reply larger than this is aborted and reported as a failure.
     static constexpr qint64 MAX_BODY_BYTES = 4 * 1024 * 1024;
+    // Codes per request: a longer list goes out in batches, one after another, and comes back
+    // as one reply, so that no request line grows beyond what a server accepts.
+    static constexpr qsizetype MAX_CODES_PER_REQUEST = 500;
 
     explicit QuoteFetcher(QObject* parent = nullptr, int timeout_ms = TIMEOUT_MS);
 
     bool busy() const;
     // True when a request went out; then exactly one of fetched and failed follows, never
-    // inside this call.
+    // inside this call, however many batches the list took.
     [[nodiscard]] bool fetch(const QStringList& codes);
     void abort();
 
@@ -48,6 +51,7 @@ signals:
     void failed(QString message);
 
 private:
+    void _send(const QStringList& codes);
     void _on_ready_read();
     void _on_finished(QNetworkReply* reply);
 
@@ -57,4 +61,7 @@ private:
     QUrl _endpoint;
     int _timeout_ms;
     bool _body_too_large = false;
+    // The batches still to send of the list in flight, and the quotes of those already back.
+    QList<QStringList> _batches_left;
+    QuoteSnapshot _collected;
 };

@@ -4,11 +4,16 @@
 
 #include "core/store.h"
 
-std::unique_ptr<QLockFile> acquire_single_instance() {
-    auto lock = std::make_unique<QLockFile>(QDir(config_dir()).filePath(LOCK_FILE_NAME));
+SingleInstance acquire_single_instance() {
+    const QString folder = config_dir();
+    SingleInstance instance;
+    instance.folder = QDir::toNativeSeparators(folder);
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(LOCK_FILE_NAME));
     lock->setStaleLockTime(LOCK_STALE_MS);
-    if (!lock->tryLock(LOCK_WAIT_MS)) {
-        return nullptr;
+    if (lock->tryLock(LOCK_WAIT_MS)) {
+        instance.lock = std::move(lock);
+    } else {
+        instance.another_copy_runs = lock->error() == QLockFile::LockFailedError;
     }
-    return lock;
+    return instance;
 }

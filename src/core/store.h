@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,6 +24,13 @@ enum class OptionalKey {
     alerts,   // market code -> price levels
 };
 
+// The font sizes the settings panel offers; a stored size outside them is brought inside on load.
+inline constexpr int FONT_SIZE_MIN = 6;
+inline constexpr int FONT_SIZE_MAX = 32;
+// Limits on what load accepts as a document; anything beyond them counts as damaged.
+inline constexpr qint64 CONFIG_MAX_BYTES = 16 * 1024 * 1024;
+inline constexpr int CONFIG_MAX_DEPTH = 64;
+
 // The per-user configuration folder (created when missing); carries an older config.json
 // over on the way.
 QString config_dir();
@@ -30,17 +39,31 @@ void migrate_legacy(const QString& legacy_dir, const QString& target_dir);
 
 // The one configuration document, config.json, merged over the defaults on load and saved
 // whole and atomically on every change.
-class ConfigStore final {
+class ConfigStore final : public QObject {
+    Q_OBJECT
+
 public:
     // Without a path: config.json in config_dir().
     explicit ConfigStore(const QString& path = {});
+    // Writes a save that was asked for and has not run yet.
+    ~ConfigStore() override;
 
     const Json& load();
-    // Writes the whole document but `hidden`; false when the file could not be replaced,
-    // in which case the file keeps its previous content and memory keeps the change.
+    // The file existed but could not be used as a document: the defaults apply, and a regular
+    // file was moved aside as config.json.bad.
+    bool load_failed() const { return _load_failed; }
+
+    // Writes the whole document but `hidden` at once; false when the file could not be
+    // replaced, in which case the file keeps its previous content, memory keeps the change,
+    // last_save_error() says why and save_failed is emitted.
     [[nodiscard]] bool save();
-    // Sets the keys in order, then saves.
-    [[nodiscard]] bool update(std::initializer_list<std::pair<std::string, Json>> values);
+    // Saves on the next turn of the event loop: changes made one after another in one turn
+    // are written once.
+    void request_save();
+    bool save_pending() const { return _deferred_save.isActive(); }
+    const QString& last_save_error() const { return _last_save_error; }
+    // Sets the keys in order, then asks for a save.
+    void update(std::initializer_list<std::pair<std::string, Json>> values);
 
     const QString& path() const { return _path; }
     Json& data() { return _data; }
@@ -66,13 +89,22 @@ public:
     QString get_string(const std::string& key) const;
     QStringList get_string_list(const std::string& key) const;
 
+signals:
+    void save_failed(const QString& reason);
+
 private:
     Json& _container(const std::string& key, Json::value_t type);
+    // Moves a damaged file out of the way; the reason when it is still in the way.
+    QString _move_damaged_file_aside();
+    bool _fail_save(const QString& reason);
 
     QString _path;
     Json _data;
-    // The file on disk could not be read as a document: keep a copy before overwriting it.
-    bool _keep_damaged_file = false;
+    bool _load_failed = false;
+    // The damaged file still stands where the next save would replace it.
+    bool _damaged_file_in_place = false;
+    QString _last_save_error;
+    QTimer _deferred_save;
 };
 
 // Typed reads from any JSON value, with a fallback when the value has another type.

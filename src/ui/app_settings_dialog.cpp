@@ -58,6 +58,8 @@ AppSettingsDialog::AppSettingsDialog(bool autostart_enabled, bool start_minimize
     }
     auto* hint_label = new QLabel(hint, this);
     hint_label->setObjectName(QStringLiteral("hint_label"));
+    // Names a folder from the environment: never markup.
+    hint_label->setTextFormat(Qt::PlainText);
     hint_label->setWordWrap(true);
     hint_label->setStyleSheet(QStringLiteral("color: #888;"));
 

@@ -61,7 +61,7 @@ bool FloatManager::preview() const {
 }
 
 bool FloatManager::is_open(const WindowKey& key) const {
-    return _find(key) != nullptr;
+    return _open_index.contains(key);
 }
 
 QList<WindowKey> FloatManager::open_keys() const {
@@ -85,13 +85,6 @@ Json& FloatManager::_record(const WindowKey& key) {
         record = Json::object();
     }
     return record;
-}
-
-void FloatManager::_save() {
-    if (!_config.save()) {
-        // Memory keeps the change and stays the truth: the next save, of any change or at
-        // quit, writes the whole document again. Nothing here can tell the user better.
-    }
 }
 
 void FloatManager::_show(FloatWindow& window) {
@@ -225,9 +218,10 @@ void FloatManager::open(const WindowKey& key, bool flash) {
         }
     }
     _windows.emplace_back(key, std::move(window));
+    _open_index.insert(key);
 
     record["open"] = true;
-    _save();
+    _config.request_save();
     emit changed();
 }
 
@@ -239,6 +233,7 @@ void FloatManager::close(const WindowKey& key) {
     }
     std::unique_ptr<FloatWindow> window = std::move(found->second);
     _windows.erase(found);
+    _open_index.remove(key);
 
     // This may run inside the window's own right-press handler: delete it only later.
     window->hide();
@@ -250,7 +245,7 @@ void FloatManager::close(const WindowKey& key) {
     record["open"] = false;
     record["x"] = place.x();
     record["y"] = place.y();
-    _save();
+    _config.request_save();
     emit changed();
 }
 
@@ -266,7 +261,7 @@ void FloatManager::hide_all() {
     }
     _hidden = true;
     _config["hidden"] = true;
-    _save();
+    _config.request_save();
     emit hidden_changed(true);
 }
 
@@ -276,7 +271,7 @@ void FloatManager::restore_all() {
     }
     _hidden = false;
     _config["hidden"] = false;
-    _save();
+    _config.request_save();
     emit hidden_changed(false);
 }
 
@@ -293,8 +288,10 @@ void FloatManager::restore() {
     // Opening writes into the map being read.
     const Json records = _config.windows();
     for (const auto& [text, record] : records.items()) {
-        if (json_bool(json_member(record, "open"), false)) {
-            open(key_from_config(QString::fromStdString(text)), false);
+        const QString key_text = QString::fromStdString(text);
+        // A hand-made key names no window: it stays in the file as it is.
+        if (is_window_key_text(key_text) && json_bool(json_member(record, "open"), false)) {
+            open(key_from_config(key_text), false);
         }
     }
 }
@@ -303,7 +300,7 @@ void FloatManager::_on_moved(const WindowKey& key, int x, int y) {
     Json& record = _record(key);
     record["x"] = x;
     record["y"] = y;
-    _save();
+    _config.request_save();
 }
 
 QPoint FloatManager::_default_position(int height) const {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QSet>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -62,7 +63,6 @@ private:
     // The key's record in the configuration, made (or remade from a value of another type)
     // when needed.
     Json& _record(const WindowKey& key);
-    void _save();
     void _show(FloatWindow& window);
     void _on_moved(const WindowKey& key, int x, int y);
     // Where a new window of this height goes when it has no place of its own.
@@ -74,6 +74,9 @@ private:
     ConfigStore& _config;
     // In the order of opening.
     std::vector<OpenWindow> _windows;
+    // The keys of _windows, for is_open: the table asks it for every cell after every change,
+    // which with thousands of windows must not be a walk over all of them.
+    QSet<WindowKey> _open_index;
     QuoteSnapshot _quotes;
     bool _hidden;
     bool _preview = false;

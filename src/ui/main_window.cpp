@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,9 +52,17 @@ bool is_value_field(const QString& field_name) {
            field_name == QLatin1String("change_pct");
 }
 
-// A failed save leaves the previous file on disk and the change in memory; nobody is told.
-void save_quietly(ConfigStore& config) {
-    static_cast<void>(config.save());
+constexpr int SAVE_FAILURE_MESSAGE_MS = 8000;
+
+// Entries that are no market code (a hand-edited file) are neither requested nor shown.
+QStringList market_codes_only(const QStringList& entries) {
+    QStringList codes;
+    for (const QString& entry : entries) {
+        if (is_market_code(entry)) {
+            codes.append(entry);
+        }
+    }
+    return codes;
 }
 
 }  // namespace
@@ -68,7 +77,7 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
       _tray(tray),
       _alerts(config),
       _freshness(new QuoteFreshness(monitor, this)),
-      _stocks(config.get_string_list("stocks")),
+      _stocks(market_codes_only(config.get_string_list("stocks"))),
       _query_fetcher(new QuoteFetcher(this)) {
     setWindowTitle(
         QStringLiteral("%1 %2").arg(QLatin1String(APP_NAME), QLatin1String(APP_VERSION)));
@@ -173,6 +182,8 @@ void MainWindow::_build_central() {
     _query_result = new QLabel(central);
     _query_result->setObjectName(QStringLiteral("query_result"));
     _query_result->setStyleSheet(QStringLiteral("color: #666;"));
+    // Names and reasons from the provider and the network are shown as they are, never as markup.
+    _query_result->setTextFormat(Qt::PlainText);
     layout->addWidget(_query_result);
 
     _table = new QTableWidget(0, static_cast<int>(FIELD_ORDER.size()), central);
@@ -223,9 +234,15 @@ void MainWindow::_connect_signals() {
     connect(&_monitor, &QuoteMonitor::quotes_updated, this, &MainWindow::_on_quotes_updated);
     connect(&_monitor, &QuoteMonitor::status_changed, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(&_manager, &FloatManager::changed, this, &MainWindow::_update_open_marks);
+    // Once per turn of the event loop: thousands of windows reopened at start would otherwise
+    // repaint every mark thousands of times.
+    _open_marks_timer->setSingleShot(true);
+    _open_marks_timer->setInterval(0);
+    connect(_open_marks_timer, &QTimer::timeout, this, &MainWindow::_update_open_marks);
+    connect(&_manager, &FloatManager::changed, _open_marks_timer, qOverload<>(&QTimer::start));
     connect(&_manager, &FloatManager::hidden_changed, this, &MainWindow::_on_hidden_changed);
     connect(&_hotkey, &GlobalHotkey::activated, this, &MainWindow::_on_boss_key);
+    connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);
     connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
     connect(_table, &QTableWidget::customContextMenuRequested, this, &MainWindow::_on_table_menu);
     connect(&_monitor, &QuoteMonitor::refreshed, this,
@@ -313,7 +330,24 @@ void MainWindow::_write_stocks() {
     for (const QString& code : _stocks) {
         list.push_back(code.toStdString());
     }
+    // Entries that are no market code were never listed here: they stay in the file, after
+    // the codes.
+    for (const Json& entry : _config.stocks()) {
+        if (!entry.is_string() ||
+            !is_market_code(QString::fromStdString(entry.get<std::string>()))) {
+            list.push_back(entry);
+        }
+    }
     _config["stocks"] = std::move(list);
+}
+
+void MainWindow::_on_save_failed(const QString& reason) {
+    const QString message = QStringLiteral("设置未能保存：%1").arg(reason);
+    statusBar()->showMessage(message, SAVE_FAILURE_MESSAGE_MS);
+    if (!_save_failure_told) {
+        _save_failure_told = true;
+        _tray.notify(message, SAVE_FAILURE_MESSAGE_MS);
+    }
 }
 
 void MainWindow::_on_query() {
@@ -361,8 +395,8 @@ void MainWindow::_on_query_result(const QuoteSnapshot& quotes) {
     }
 
     const Quote* quote = quotes.find(*code);
-    QString text = quote->name + QChar(0x3000) + strip_prefix(*code) + QChar(0x3000) +
-                   QStringLiteral("现价 ") + quote->price + note;
+    QString text = cut_for_display(quote->name) + QChar(0x3000) + strip_prefix(*code) +
+                   QChar(0x3000) + QStringLiteral("现价 ") + cut_for_display(quote->price) + note;
     if (_stocks.contains(*code)) {
         _add_button->setEnabled(false);
         text += QStringLiteral(" · 已在自选股中");
@@ -373,7 +407,7 @@ void MainWindow::_on_query_result(const QuoteSnapshot& quotes) {
 }
 
 void MainWindow::_on_query_failed(const QString& message) {
-    _query_result->setText(QStringLiteral("查询失败：%1，不能添加").arg(message));
+    _query_result->setText(QStringLiteral("查询失败：%1，不能添加").arg(cut_for_display(message)));
     _add_button->setEnabled(false);
 }
 
@@ -384,7 +418,7 @@ void MainWindow::_on_add_stock() {
     const QString code = *_pending_code;
     _stocks.append(code);
     _write_stocks();
-    save_quietly(_config);
+    _config.request_save();
     _sync_stocks();
     _add_button->setEnabled(false);
     statusBar()->showMessage(QStringLiteral("已加入自选：%1").arg(strip_prefix(code)),
@@ -428,7 +462,7 @@ void MainWindow::_remove_selected() {
     }
 
     _write_stocks();
-    save_quietly(_config);
+    _config.request_save();
     _sync_stocks();
     // Left selected, the next row would go with the next Delete, without a word.
     _table->clearSelection();
@@ -468,13 +502,13 @@ void MainWindow::_on_table_menu(const QPoint& position) {
 void MainWindow::_edit_alias(const QString& code) {
     StockAliases aliases(_config);
     const Quote* quote = _monitor.quotes().find(code);
-    AliasDialog dialog(quote ? quote->name : QString::fromLatin1(PLACEHOLDER), strip_prefix(code),
-                       aliases.alias(code).value_or(QString()), this);
+    AliasDialog dialog(quote ? cut_for_display(quote->name) : QString::fromLatin1(PLACEHOLDER),
+                       strip_prefix(code), aliases.alias(code).value_or(QString()), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const std::optional<QString> alias = aliases.set(code, dialog.textValue());
-    save_quietly(_config);
+    _config.request_save();
     // Shown at once, not at the next refresh.
     _on_quotes_updated(_monitor.quotes());
     _manager.refresh_texts();
@@ -500,7 +534,7 @@ void MainWindow::_edit_alerts(const QString& code) {
     }
     const AlertLevels levels = dialog.levels();
     _alerts.set_levels(code, levels);
-    save_quietly(_config);
+    _config.request_save();
     statusBar()->showMessage(levels.empty()
                                  ? QStringLiteral("已取消 %1 的价格提醒").arg(strip_prefix(code))
                                  : QStringLiteral("已设置 %1 的价格提醒").arg(strip_prefix(code)),
@@ -653,12 +687,12 @@ void MainWindow::_on_style_changed(const Json& style) {
     for (const auto& [key, value] : style.items()) {
         stored[key] = value;
     }
-    static_cast<void>(_config.save());
+    _config.request_save();
     _manager.apply_style();
 }
 
 void MainWindow::_on_interval_changed(int seconds) {
-    static_cast<void>(_config.update({{"interval", seconds}}));
+    _config.update({{"interval", seconds}});
     _monitor.set_interval(seconds);
 }
 
@@ -678,7 +712,7 @@ void MainWindow::_on_hotkey_requested(const QString& text) {
         return;
     }
     if (_hotkey.register_hotkey(text)) {
-        static_cast<void>(_config.update({{"hotkey", text.toStdString()}}));
+        _config.update({{"hotkey", text.toStdString()}});
         _settings_dialog->set_hotkey_text(text);
         _settings_dialog->set_hotkey_status(
             true, QStringLiteral("老板键已更新：%1（立即生效）").arg(text));
@@ -695,14 +729,14 @@ void MainWindow::_on_hotkey_requested(const QString& text) {
 }
 
 void MainWindow::_on_hide_main_toggled(bool enabled) {
-    static_cast<void>(_config.update({{"boss_key_hide_main", enabled}}));
+    _config.update({{"boss_key_hide_main", enabled}});
     statusBar()->showMessage(enabled ? QStringLiteral("老板键隐藏时会把主窗体一起收进托盘")
                                      : QStringLiteral("老板键只隐藏悬浮窗，主窗体不动"),
                              3000);
 }
 
 void MainWindow::_on_flash_toggled(bool enabled) {
-    static_cast<void>(_config.update({{"flash_new_window", enabled}}));
+    _config.update({{"flash_new_window", enabled}});
     statusBar()->showMessage(enabled ? QStringLiteral("新建悬浮窗将闪烁 3 秒提示位置")
                                      : QStringLiteral("新建悬浮窗不再闪烁"),
                              3000);

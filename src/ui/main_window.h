@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 class QToolBar;
 class QuoteFetcher;
 class QuoteFreshness;
@@ -71,6 +72,7 @@ private:
     void _on_quotes_updated(const QuoteSnapshot& quotes);
     void _update_open_marks();
     void _write_stocks();
+    void _on_save_failed(const QString& reason);
 
     void _on_query();
     void _on_query_result(const QuoteSnapshot& quotes);
@@ -114,6 +116,8 @@ private:
     std::optional<QString> _pending_code;
     SettingsDialog* _settings_dialog = nullptr;
     bool _tray_tip_shown = false;
+    // A failed save is told by a balloon once per run, in the status bar every time.
+    bool _save_failure_told = false;
     // The newest snapshot that arrived while the window was out of sight, for its next showing.
     std::optional<QuoteSnapshot> _unshown_quotes;
     // Where the window stood when it was last hidden: it comes back there.
@@ -133,4 +137,5 @@ private:
     QPushButton* _add_button = nullptr;
     QLabel* _query_result = nullptr;
     QTableWidget* _table = nullptr;
+    QTimer* _open_marks_timer = new QTimer(this);
 };

@@ -81,9 +81,11 @@ void keep_off_taskbar(QWidget& window) {
     if (connection == nullptr) {
         return;
     }
-    const xcb_atom_t state = intern_atom(connection, "_NET_WM_STATE");
-    const std::array<xcb_atom_t, 2> skip = {intern_atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                            intern_atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    // Asked once: a round trip per window adds up when thousands of windows open at start.
+    static const xcb_atom_t state = intern_atom(connection, "_NET_WM_STATE");
+    static const std::array<xcb_atom_t, 2> skip = {
+        intern_atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+        intern_atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE) {
         return;
     }

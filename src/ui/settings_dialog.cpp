@@ -105,6 +105,8 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
 
     _hotkey_status = new QLabel(QStringLiteral("当前离线热键：%1").arg(hotkey), this);
     _hotkey_status->setObjectName(QStringLiteral("hotkey_status"));
+    // Carries the stored key text and the system's reasons: never markup.
+    _hotkey_status->setTextFormat(Qt::PlainText);
     // A refusal's reason is long: it wraps instead of being cut at the edge.
     _hotkey_status->setWordWrap(true);
 

@@ -1,5 +1,8 @@
 #include "ui/window_key.h"
 
+#include "core/codes.h"
+#include "core/quote.h"
+
 QString key_to_config(const WindowKey& key) {
     return key.code + QLatin1Char('|') + key.field;
 }
@@ -10,4 +13,9 @@ WindowKey key_from_config(const QString& text) {
         return {text, QString()};
     }
     return {text.left(bar), text.mid(bar + 1)};
+}
+
+bool is_window_key_text(const QString& text) {
+    const WindowKey key = key_from_config(text);
+    return is_market_code(key.code) && FIELD_ORDER.contains(key.field);
 }

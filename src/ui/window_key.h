@@ -17,3 +17,5 @@ inline size_t qHash(const WindowKey& key, size_t seed = 0) {
 // "sh600577|price"; the text splits at its first bar, and a text without one is all code.
 QString key_to_config(const WindowKey& key);
 WindowKey key_from_config(const QString& text);
+// A text that names a window this program can open: "{market code}|{display field}".
+bool is_window_key_text(const QString& text);

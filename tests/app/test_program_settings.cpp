@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -99,12 +100,29 @@ private slots:
         QVERIFY(seeded.autostart);
         QVERIFY(seeded.minimized);
         QVERIFY(setup.saved()["autostart"] == true);
-        QCOMPARE(program.window->statusBar()->currentMessage(),
-                 QStringLiteral("程序设置已保存（开机自启：开启）"));
         if (!autostart::available()) {
             QVERIFY(!seeded.autostart_enabled);
             QVERIFY(!autostart::is_enabled());  // nothing is written for a source-tree run
+            // Saved, but not set: the status says so instead of claiming it is on.
+            QCOMPARE(program.window->statusBar()->currentMessage(),
+                     QStringLiteral("开机自启未能设置：打包成 exe 后才能设置开机自启"));
+        } else {
+            QCOMPARE(program.window->statusBar()->currentMessage(),
+                     QStringLiteral("程序设置已保存（开机自启：开启）"));
         }
+    }
+
+    void a_failed_save_is_reported_instead_of_success() {
+        Setup setup(Json{{"autostart", false}, {"start_minimized", false}});
+        Application program(*qApp, setup.path);
+        QVERIFY(QDir().mkpath(setup.dir.filePath("config.json.tmp/blocker")));
+        open_and_answer(program, QDialogButtonBox::Ok, [](AppSettingsDialog* dialog) {
+            dialog->findChild<QCheckBox*>("minimized_check")->click();
+        });
+        QVERIFY(setup.saved()["start_minimized"] == false);
+        QVERIFY(!program.config.last_save_error().isEmpty());
+        QCOMPARE(program.window->statusBar()->currentMessage(),
+                 QStringLiteral("程序设置未能保存：%1").arg(program.config.last_save_error()));
     }
 
     void cancel_changes_nothing() {

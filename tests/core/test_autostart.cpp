@@ -54,9 +54,9 @@ private slots:
 
     void sync_repairs_the_entry_of_a_moved_executable() {
         XdgFixture f;
-        autostart::sync_for(true, f.executable("old place"), true);
+        QVERIFY(autostart::sync_for(true, f.executable("old place"), true));
         const QString moved = f.executable("new place");
-        autostart::sync_for(true, moved, true);
+        QVERIFY(autostart::sync_for(true, moved, true));
 
         const QString content = read_text(f.entry());
         QVERIFY2(content.contains("\nExec=\"" + moved + "\"\n"), qPrintable(content));
@@ -69,7 +69,7 @@ private slots:
         const QString executable = f.executable("bin");
         QVERIFY(autostart::enable_for(executable, true));
 
-        autostart::sync_for(false, executable, true);
+        QVERIFY(autostart::sync_for(false, executable, true));
         QVERIFY(!autostart::is_enabled());
         const QString hidden = read_text(f.entry());
         QVERIFY2(hidden.contains("\nHidden=true\n"), qPrintable(hidden));
@@ -118,12 +118,12 @@ private slots:
         const QString executable = f.executable("bin");
         QVERIFY(autostart::command_for(executable, false).isEmpty());
         QVERIFY(!autostart::enable_for(executable, false));
-        autostart::sync_for(true, executable, false);
+        QVERIFY(!autostart::sync_for(true, executable, false));
         QVERIFY(!QFile::exists(f.entry()));
 
         // Switching off works all the same.
         QVERIFY(autostart::enable_for(executable, true));
-        autostart::sync_for(false, executable, false);
+        QVERIFY(autostart::sync_for(false, executable, false));
         QVERIFY(!autostart::is_enabled());
     }
 
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(!autostart::available());
         QVERIFY(autostart::executable_command().isEmpty());
         QVERIFY(!autostart::enable());
-        autostart::sync(true);
+        QVERIFY(!autostart::sync(true));
         QVERIFY(!QFile::exists(f.entry()));
     }
 

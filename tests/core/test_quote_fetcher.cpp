@@ -127,6 +127,51 @@ private slots:
         QCOMPARE(quotes.find("sz000001")->time.size(), 14);
     }
 
+    // A long watch list goes out in batches of at most 500 codes, one after another, and comes
+    // back as one reply in the order of the list.
+    void long_lists_go_in_batches_and_come_back_as_one_reply() {
+        QStringList codes;
+        for (int n = 0; n < 1200; ++n) {
+            codes << QStringLiteral("sh9%1").arg(n, 5, 10, QLatin1Char('0'));
+        }
+        codes[0] = "sh600577";
+        codes[700] = "sz000001";
+        codes[1199] = "sh600519";
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch(codes));
+        settle(fetcher, outcome);
+
+        QCOMPARE(_sim->requests().size(), 3);
+        QCOMPARE(_sim->requests()[0].codes(), codes.mid(0, 500));
+        QCOMPARE(_sim->requests()[1].codes(), codes.mid(500, 500));
+        QCOMPARE(_sim->requests()[2].codes(), codes.mid(1000));
+        QCOMPARE(outcome.failed, QStringList());
+        QCOMPARE(outcome.busy_when_reported, QList<bool>{false});
+        QCOMPARE(outcome.fetched.first().codes(),
+                 (QStringList{"sh600577", "sz000001", "sh600519"}));
+    }
+
+    void a_batch_that_fails_fails_the_whole_list() {
+        _sim->options().delay_ms = 300;
+        QStringList codes(1001, QString());
+        for (int n = 0; n < codes.size(); ++n) {
+            codes[n] = QStringLiteral("sz3%1").arg(n, 5, 10, QLatin1Char('0'));
+        }
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch(codes));
+        QVERIFY(QTest::qWaitFor([&] { return _sim->requests().size() == 2; }, 5000));
+        fetcher.abort();
+        settle(fetcher, outcome);
+        QCOMPARE(outcome.fetched.size(), 0);
+        QCOMPARE(outcome.failed.size(), 1);
+        QTest::qWait(400);
+        QCOMPARE(_sim->requests().size(), 2);  // the third batch never went out
+    }
+
     void refuses_lists_without_a_code() {
         QuoteFetcher fetcher;
         Outcome outcome;

@@ -5,6 +5,7 @@
 
 #include "core/resources.h"
 #include "core/single_instance.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 
 class TestResources : public QObject {
@@ -37,11 +38,27 @@ private slots:
         QTemporaryDir dir;
         ScopedEnv appdata("APPDATA", dir.path().toUtf8());
         auto first = acquire_single_instance();
-        QVERIFY(first);
+        QVERIFY(first.lock);
         QVERIFY(QFile::exists(dir.filePath("Vessamo/vessamo.lock")));
-        QVERIFY(!acquire_single_instance());
-        first.reset();
-        QVERIFY(acquire_single_instance());
+        const SingleInstance second = acquire_single_instance();
+        QVERIFY(!second.lock);
+        QVERIFY(second.another_copy_runs);
+        first.lock.reset();
+        QVERIFY(acquire_single_instance().lock);
+    }
+
+    void a_folder_that_cannot_be_made_is_not_another_copy() {
+        QTemporaryDir dir;
+        // Plain files where the folders would go: nothing can be created beneath them, not
+        // even by an administrator.
+        QVERIFY(write_file(dir.filePath("appdata"), ""));
+        QVERIFY(write_file(dir.filePath("home"), ""));
+        ScopedEnv appdata("APPDATA", dir.filePath("appdata").toUtf8());
+        ScopedEnv home("HOME", dir.filePath("home").toUtf8());
+        const SingleInstance instance = acquire_single_instance();
+        QVERIFY(!instance.lock);
+        QVERIFY(!instance.another_copy_runs);
+        QCOMPARE(instance.folder, dir.filePath("home/.vessamo"));
     }
 };
 

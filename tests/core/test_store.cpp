@@ -1,7 +1,12 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
+
+#include <sys/stat.h>
 
 #include "core/store.h"
 #include "support/files.h"
@@ -19,6 +24,19 @@ QStringList keys_of(const Json& object) {
         keys.append(QString::fromStdString(key));
     }
     return keys;
+}
+
+// Levels of arrays around an empty one, between a head and a tail.
+QByteArray nested(const QByteArray& head, int levels, const QByteArray& tail) {
+    return head + QByteArray(levels, '[') + QByteArray(levels, ']') + tail;
+}
+
+QByteArray nested_objects(const QByteArray& head, int levels, const QByteArray& tail) {
+    QByteArray text = head;
+    for (int level = 0; level < levels; ++level) {
+        text += "{\"a\":";
+    }
+    return text + "0" + QByteArray(levels, '}') + tail;
 }
 
 const QStringList SAVED_KEYS = {"stocks",           "windows",         "style",
@@ -172,7 +190,7 @@ private slots:
         QCOMPARE(keys_of(store.windows()), QStringList({"nobar", "sh600577|price"}));
     }
 
-    void damaged_files_load_defaults_and_are_kept_aside_at_the_first_save_data() {
+    void damaged_files_load_defaults_and_are_moved_aside_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not JSON") << QByteArray("{\"stocks\": [");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"stocks\": [\"\xff\xfe\"]}");
@@ -180,23 +198,159 @@ private slots:
         QTest::newRow("array at the top") << QByteArray("[]");
         QTest::newRow("text at the top") << QByteArray("\"hello\"");
         QTest::newRow("empty file") << QByteArray("");
+        QTest::newRow("65 levels in a known key") << nested("{\"market_override\": ", 64, "}");
+        QTest::newRow("100000 arrays in a known key")
+            << nested("{\"stocks\": [\"sh600577\"], \"market_override\": ", 100000, "}");
+        QTest::newRow("100000 objects in the style") << nested_objects("{\"style\": ", 100000, "}");
+        QTest::newRow("100000 arrays in an unknown key") << nested("{\"zeta\": ", 100000, "}");
+        QTest::newRow("100000 arrays at the top") << nested("", 100000, "");
+        QTest::newRow("larger than 16 MiB")
+            << QByteArray("{\"interval\": 9") + QByteArray(16 * 1024 * 1024, ' ') + "}";
     }
-    void damaged_files_load_defaults_and_are_kept_aside_at_the_first_save() {
+    void damaged_files_load_defaults_and_are_moved_aside() {
         QFETCH(QByteArray, content);
         QVERIFY(write_file(path(), content));
         ConfigStore store(path());
         QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
-        QCOMPARE(read_file(path()), content);  // untouched until the next save
+        QVERIFY(store.load_failed());
+        // Moved aside at once, so that no save can replace it.
+        QVERIFY(!QFile::exists(path()));
+        QVERIFY(read_file(path() + ".bad") == content);
 
         store["interval"] = 7;
         QVERIFY(store.save());
-        QCOMPARE(read_file(path() + ".bad"), content);
+        QVERIFY(read_file(path() + ".bad") == content);
         QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(7));
+    }
 
-        // Later saves keep the copy as it is.
-        store["interval"] = 8;
+    void sixty_four_levels_are_still_a_document() {
+        QVERIFY(write_file(path(), nested("{\"market_override\": ", 63, "}")));
+        ConfigStore store(path());
+        store.load();
+        QVERIFY(!store.load_failed());
+        QVERIFY(store["market_override"].is_array());
         QVERIFY(store.save());
-        QCOMPARE(read_file(path() + ".bad"), content);
+    }
+
+    // A device or a pipe would never end or never answer: neither is opened, and neither is
+    // moved, since a link to it holds nothing of the user's.
+    void only_a_regular_file_is_read_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("pipe") << "fifo";
+    }
+    void only_a_regular_file_is_read() {
+        QFETCH(QString, kind);
+        if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", path()));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        }
+        ConfigStore store(path());
+        QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
+        QVERIFY(store.load_failed());
+        QVERIFY(!QFile::exists(path() + ".bad"));
+        QVERIFY(store.save());
+        QVERIFY(QFileInfo(path()).isFile());
+    }
+
+    // The file is never replaced while the damaged one cannot be moved out of its way.
+    void a_damaged_file_that_cannot_be_moved_is_never_replaced() {
+        QVERIFY(write_file(path(), "{broken"));
+        QVERIFY(QDir().mkpath(path() + ".bad/blocker"));  // a folder cannot be renamed over
+        ConfigStore store(path());
+        store.load();
+        QVERIFY(store.load_failed());
+        QSignalSpy failures(&store, &ConfigStore::save_failed);
+        QVERIFY(!store.save());
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(!store.last_save_error().isEmpty());
+        QCOMPARE(read_file(path()), QByteArray("{broken"));
+
+        QVERIFY(QDir(path() + ".bad").removeRecursively());
+        QVERIFY(store.save());
+        QCOMPARE(read_file(path() + ".bad"), QByteArray("{broken"));
+        QVERIFY(store.last_save_error().isEmpty());
+    }
+
+    // Read as the largest finite value of its sign rather than losing the whole file.
+    void numbers_beyond_a_double_keep_the_rest_of_the_file() {
+        QVERIFY(write_file(path(),
+                           "{\"stocks\": [\"sh600577\"], \"interval\": 1e400,"
+                           " \"zeta\": [-2E+999, 1e-400, \"1e400\", 1" +
+                               QByteArray(400, '0') + "]}"));
+        ConfigStore store(path());
+        store.load();
+        QVERIFY(!store.load_failed());
+        QCOMPARE(store.get_string_list("stocks"), QStringList{"sh600577"});
+        QCOMPARE(store.get_int("interval"), std::numeric_limits<int>::max());
+        const double largest = std::numeric_limits<double>::max();
+        QCOMPARE_JSON(store["zeta"], Json::array({-largest, 0.0, "1e400", largest}));
+        QVERIFY(store.save());
+    }
+
+    void font_size_is_brought_into_the_panels_range_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("loaded");
+        QTest::newRow("far too large") << QByteArray("2000") << QByteArray("32");
+        QTest::newRow("beyond a double") << QByteArray("1e400") << QByteArray("32");
+        QTest::newRow("too small") << QByteArray("1") << QByteArray("6");
+        QTest::newRow("negative") << QByteArray("-5") << QByteArray("6");
+        QTest::newRow("inside") << QByteArray("12") << QByteArray("12");
+        QTest::newRow("a text is left to the reader")
+            << QByteArray("\"big\"") << QByteArray("\"big\"");
+    }
+    void font_size_is_brought_into_the_panels_range() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, loaded);
+        QVERIFY(write_file(path(), "{\"style\": {\"font_size\": " + stored + "}}"));
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE_JSON(store.style()["font_size"], Json::parse(loaded.toStdString()));
+    }
+
+    void a_failed_save_is_reported_with_its_reason() {
+        ConfigStore store(path());
+        store.load();
+        QSignalSpy failures(&store, &ConfigStore::save_failed);
+        QVERIFY(QDir().mkpath(_dir.filePath("config.json.tmp/blocker")));
+        QVERIFY(!store.save());
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(!store.last_save_error().isEmpty());
+        QCOMPARE(failures[0][0].toString(), store.last_save_error());
+
+        // A deferred save reports the same way.
+        store.request_save();
+        QVERIFY(wait_for_saves(store));
+        QCOMPARE(failures.size(), 2);
+
+        QVERIFY(QDir(_dir.filePath("config.json.tmp")).removeRecursively());
+        QVERIFY(store.save());
+        QVERIFY(store.last_save_error().isEmpty());
+        QCOMPARE(failures.size(), 2);
+    }
+
+    void saves_asked_for_in_one_turn_are_written_once_on_the_next() {
+        ConfigStore store(path());
+        store.load();
+        for (int seconds = 5; seconds <= 7; ++seconds) {
+            store["interval"] = seconds;
+            store.request_save();
+        }
+        QVERIFY(store.save_pending());
+        QVERIFY(!QFile::exists(path()));
+        QVERIFY(wait_for_saves(store));
+        QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(7));
+    }
+
+    void a_pending_save_is_written_when_the_store_goes() {
+        {
+            ConfigStore store(path());
+            store.load();
+            store.update({{"interval", 9}});
+            QVERIFY(!QFile::exists(path()));
+        }
+        QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(9));
     }
 
     void a_good_file_is_not_kept_aside() {
@@ -237,7 +391,8 @@ private slots:
     void update_sets_in_order_and_saves() {
         ConfigStore store(path());
         store.load();
-        QVERIFY(store.update({{"interval", 10}, {"new_key", "x"}}));
+        store.update({{"interval", 10}, {"new_key", "x"}});
+        QVERIFY(wait_for_saves(store));
         const Json saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE_JSON(saved["interval"], Json(10));
         QCOMPARE(keys_of(saved).last(), QString("new_key"));

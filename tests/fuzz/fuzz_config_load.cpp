@@ -5,7 +5,8 @@
 #include "core/store.h"
 #include "fuzz_support.h"
 
-// Any bytes as config.json: loading never fails, the typed readers never throw, the save
+// Any bytes as config.json (the seeds include documents nested far deeper than the limit):
+// loading never fails, the typed readers never throw, the save
 // succeeds, and what was saved loads back as the same document.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // In memory where there is such a folder: replacing a file on a disk waits for the disk.
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConfigStore store(path);
     store.load();
     FUZZ_CHECK(store.data().is_object());
+    // A file that could not be used leaves exactly the defaults, however deep or large it was.
+    FUZZ_CHECK(!store.load_failed() || store.data() == DEFAULT_CONFIG);
     for (const auto& [key, value] : DEFAULT_CONFIG.items()) {
         FUZZ_CHECK(store.data().contains(key));
     }

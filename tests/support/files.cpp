@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 QByteArray read_file(const QString& path) {
     QFile file(path);
@@ -22,4 +23,8 @@ bool write_json(const QString& path, const Json& document) {
 
 Json read_json(const QString& path) {
     return Json::parse(read_file(path).toStdString(), nullptr, false);
+}
+
+bool wait_for_saves(const ConfigStore& store) {
+    return QTest::qWaitFor([&store] { return !store.save_pending(); }, 1000);
 }

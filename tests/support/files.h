@@ -14,3 +14,7 @@ QByteArray read_file(const QString& path);
 // reads as a discarded value, which equals no document.
 [[nodiscard]] bool write_json(const QString& path, const Json& document);
 Json read_json(const QString& path);
+
+// Lets the event loop run the save the store was asked for; false when it is still pending
+// after a second.
+[[nodiscard]] bool wait_for_saves(const ConfigStore& store);

@@ -46,8 +46,9 @@ QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
     return snapshot;
 }
 
-// A configuration in a folder of its own, its manager, and a record of every save: the file
-// is removed after each `changed`, so its presence then tells whether that operation saved.
+// A configuration in a folder of its own, its manager, and a record of every save: at each
+// `changed` the fixture notes whether that operation asked for a save and writes it at once,
+// so that the next operation starts with none pending.
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<ConfigStore> config;
@@ -61,20 +62,20 @@ struct Fixture {
         config->style() = style;
         manager = std::make_unique<FloatManager>(*config);
         QObject::connect(manager.get(), &FloatManager::changed, [this] {
-            saved_at_changed.push_back(QFile::exists(path()));
-            QFile::remove(path());
+            saved_at_changed.push_back(config->save_pending());
+            QVERIFY(config->save());
         });
     }
 
     QString path() const { return config->path(); }
-    bool saved() const { return QFile::exists(path()); }
+    bool saved() const { return wait_for_saves(*config) && QFile::exists(path()); }
     void forget_saves() { QFile::remove(path()); }
 
     const Json& record(const WindowKey& key) {
         return json_member(config->windows(), key_to_config(key).toStdString());
     }
 
-    Json saved_document() const { return read_json(path()); }
+    Json saved_document() const { return wait_for_saves(*config) ? read_json(path()) : Json(); }
 };
 
 // The place of the first window without a place of its own.
@@ -262,7 +263,6 @@ private slots:
         const Json windows = {
             {"sz000001|name", {{"open", true}, {"x", 10}, {"y", 20}}},
             {"sh600577|price", {{"open", false}, {"x", 30}, {"y", 40}}},
-            {"bj430047", {{"open", true}}},
             {"sh600000|change", 5},
             {"sh600001|code", {{"open", "yes"}}},
             {"sh600577|change_pct", {{"open", true}}},
@@ -271,17 +271,29 @@ private slots:
         FloatManager& manager = *fixture.manager;
         manager.restore();
 
-        const WindowKey bare{"bj430047", ""};
-        QCOMPARE(manager.open_keys(), (QList<WindowKey>{NAME, bare, CHANGE}));
-        QCOMPARE(fixture.saved_at_changed, (std::vector<bool>{true, true, true}));
+        QCOMPARE(manager.open_keys(), (QList<WindowKey>{NAME, CHANGE}));
+        QCOMPARE(fixture.saved_at_changed, (std::vector<bool>{true, true}));
         for (const WindowKey& key : manager.open_keys()) {
             QVERIFY(!window_of(manager, key)->flashing());
             QVERIFY(window_of(manager, key)->isVisible());
         }
         QCOMPARE(window_of(manager, NAME)->pos(), QPoint(10, 20));
-        QCOMPARE(window_of(manager, bare)->text(), QString("--"));
-        manager.set_quotes(snapshot_of({make_quote("bj430047", "name", "1.00", "0", "0")}));
-        QCOMPARE(window_of(manager, bare)->text(), QString());
+    }
+
+    // Hand-made keys name no window: not opened, and their records stay exactly as they are.
+    void restore_leaves_keys_that_name_no_window_alone() {
+        const Json windows = {
+            {"nobar", {{"open", true}}},           {"bj430047|", {{"open", true}}},
+            {"sh600577|volume", {{"open", true}}}, {"SH600577|price", {{"open", true}}},
+            {"sh60057|price", {{"open", true}}},   {"sh600577|price|x", {{"open", true}}},
+            {"sz000001|name", {{"open", true}}},
+        };
+        Fixture fixture(windows);
+        fixture.manager->restore();
+        QCOMPARE(fixture.manager->open_keys(), QList<WindowKey>{NAME});
+        Json expected = windows;
+        expected["sz000001|name"] = {{"open", true}};
+        QVERIFY(fixture.config->windows() == expected);
     }
 
     void opening_while_hidden_records_without_showing() {

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -108,6 +109,9 @@ struct Rig {
         return codes;
     }
     Json saved_document() const {
+        if (!wait_for_saves(*config)) {
+            return Json::object();
+        }
         const Json document = read_json(path);
         return document.is_object() ? document : Json::object();
     }
@@ -223,6 +227,9 @@ private slots:
     void price_alert_fires_once_and_is_set_from_the_row_menu();
     void stale_values_turn_grey_and_dim_until_a_good_reply();
     void removing_a_stock_drops_its_alias_and_alerts();
+    void entries_that_are_no_market_code_are_neither_requested_nor_shown();
+    void outside_texts_are_plain_and_cut_for_display();
+    void a_failed_save_is_told_in_the_status_bar();
 };
 
 void TestMainWindow::builds_title_toolbar_and_table() {
@@ -393,7 +400,7 @@ void TestMainWindow::updates_keep_items_selection_and_marks() {
     emit rig.table()->cellDoubleClicked(1, 2);
     QCOMPARE(rig.status(), QStringLiteral("已开启悬浮窗：300750 现价"));
     QTableWidgetItem* price = rig.table()->item(1, 2);
-    QCOMPARE(price->background().color(), OPEN_MARK_COLOR);
+    QTRY_COMPARE(price->background().color(), OPEN_MARK_COLOR);
 
     QuoteSnapshot quotes;
     quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("268.50")));
@@ -412,7 +419,7 @@ void TestMainWindow::updates_keep_items_selection_and_marks() {
 
     emit rig.table()->cellDoubleClicked(1, 2);
     QCOMPARE(rig.status(), QStringLiteral("已关闭悬浮窗：300750 现价"));
-    QCOMPARE(price->background().style(), Qt::NoBrush);
+    QTRY_COMPARE(price->background().style(), Qt::NoBrush);
 }
 
 void TestMainWindow::window_out_of_sight_catches_up_when_shown() {
@@ -669,6 +676,62 @@ void TestMainWindow::removing_a_stock_drops_its_alias_and_alerts() {
     const Json saved = rig.saved_document();
     QVERIFY(saved["aliases"] == (Json{{"sz000001", "乙"}}));
     QVERIFY(!saved.contains("alerts"));
+}
+
+void TestMainWindow::entries_that_are_no_market_code_are_neither_requested_nor_shown() {
+    const Json stocks =
+        Json::array({"sh600519", "nobar", 5, QString(100000, QLatin1Char('9')).toStdString(),
+                     "SH600000", "sz3007501", "sz300750"});
+    Rig rig(Json{{"stocks", stocks}});
+    QCOMPARE(rig.table()->rowCount(), 2);
+    QCOMPARE(rig.table()->item(1, 1)->text(), QStringLiteral("300750"));
+    rig.monitor->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.requests().isEmpty(), 5000);
+    QCOMPARE(rig.sim.requests().first().codes(), (QStringList{"sh600519", "sz300750"}));
+
+    // They stay in the file when the list is written again.
+    rig.add(QStringLiteral("000001"));
+    Json expected = Json::array({"sh600519", "sz300750", "sz000001"});
+    for (const Json& entry : stocks) {
+        if (!entry.is_string() || (entry != "sh600519" && entry != "sz300750")) {
+            expected.push_back(entry);
+        }
+    }
+    QVERIFY(rig.saved_document()["stocks"] == expected);
+}
+
+void TestMainWindow::outside_texts_are_plain_and_cut_for_display() {
+    Rig rig;
+    rig.look_up_and_wait(QStringLiteral("600519"));
+    QCOMPARE(rig.result()->textFormat(), Qt::PlainText);
+    auto* fetcher = rig.window->findChild<QuoteFetcher*>();
+    QuoteSnapshot reply;
+    const QString long_name = QStringLiteral("<b>") + QString(3000, QChar(0x80A1));
+    reply.insert(make_quote("sh600519", long_name, QStringLiteral("1.00")));
+    emit fetcher->fetched(reply);
+    const QString shown = long_name.left(63) + QChar(0x2026);
+    QCOMPARE(rig.result()->text(), shown + QStringLiteral("\u3000600519\u3000现价 1.00"));
+
+    // The table cuts the same way.
+    rig.add(QStringLiteral("600519"));
+    rig.window->show();
+    emit rig.monitor->quotes_updated(reply);
+    QCOMPARE(rig.table()->item(0, 0)->text(), shown);
+}
+
+void TestMainWindow::a_failed_save_is_told_in_the_status_bar() {
+    Rig rig(Json{{"stocks", {"sh600519"}}});
+    QVERIFY(QDir().mkpath(rig.dir.filePath("config.json.tmp/blocker")));
+    rig.table()->setCurrentCell(0, 2);
+    emit rig.table()->cellDoubleClicked(0, 2);
+    QVERIFY(wait_for_saves(*rig.config));
+    QVERIFY2(rig.status().startsWith(QStringLiteral("设置未能保存：")), qPrintable(rig.status()));
+    QVERIFY(rig.status().endsWith(rig.config->last_save_error()));
+
+    // Writable again: the next save writes the layout.
+    QVERIFY(QDir(rig.dir.filePath("config.json.tmp")).removeRecursively());
+    emit rig.table()->cellDoubleClicked(0, 2);
+    QVERIFY(rig.saved_document()["windows"]["sh600519|price"]["open"] == false);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -77,7 +77,7 @@ struct Rig {
         QVERIFY(requested.wait(2000));
     }
     QString status() const { return window->statusBar()->currentMessage(); }
-    Json saved() const { return read_json(path); }
+    Json saved() const { return wait_for_saves(*config) ? read_json(path) : Json(); }
 
     QTemporaryDir dir;
     QString path;
