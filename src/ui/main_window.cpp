@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -42,6 +44,24 @@ constexpr int ACTION_MESSAGE_MS = 3000;
 // A failed save leaves the previous file on disk and the change in memory; nobody is told.
 void save_quietly(ConfigStore& config) {
     static_cast<void>(config.save());
+}
+
+// Qt sizes header sections in bold, which loads a whole bold Chinese face (megabytes) only to
+// measure captions that are drawn in the regular one until a row is selected. The captions are
+// all ideographs, whose advance is the same in both weights, so the regular face measures them
+// alike.
+void measure_captions_in_drawn_font(QTableWidget& table) {
+    QHeaderView& header = *table.horizontalHeader();
+    for (int column = 0; column < table.columnCount(); ++column) {
+        QTableWidgetItem* caption = table.horizontalHeaderItem(column);
+        QStyleOptionHeader option;
+        option.initFrom(&header);
+        option.orientation = Qt::Horizontal;
+        option.section = column;
+        option.text = caption->text();
+        caption->setSizeHint(header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option,
+                                                              QSize(100, 30), &header));
+    }
 }
 
 }  // namespace
@@ -196,6 +216,7 @@ void MainWindow::_build_central() {
         captions << field_label(field_name);
     }
     _table->setHorizontalHeaderLabels(captions);
+    measure_captions_in_drawn_font(*_table);
     _table->verticalHeader()->setVisible(false);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
