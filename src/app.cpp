@@ -13,6 +13,7 @@
 #include "core/autostart.h"
 #include "core/hotkey.h"
 #include "core/monitor.h"
+#include "core/qt_translation.h"
 #include "core/quote_fetcher.h"
 #include "core/release_check.h"
 #include "core/single_instance.h"
@@ -21,6 +22,8 @@
 #include "ui/float_manager.h"
 #include "ui/main_window.h"
 #include "ui/native_window.h"
+#include "ui/program_icon.h"
+#include "ui/tray_icon.h"
 #include "version.h"
 
 int app::main(int argc, char* argv[]) {
@@ -28,9 +31,11 @@ int app::main(int argc, char* argv[]) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
+    native_window::settle_display_connection();
     QApplication::setApplicationName(APP_INTERNAL_NAME);
-    QApplication::setApplicationDisplayName(APP_NAME);
+    // No display name: Qt would append " — Lanmoor" to every window title.
     QApplication::setQuitOnLastWindowClosed(false);
+    static_cast<void>(install_qt_translation(application));
 
     // Held until this function returns, so a second copy never touches the configuration.
     const auto lock = acquire_single_instance();
@@ -40,6 +45,9 @@ int app::main(int argc, char* argv[]) {
     }
     Application program(application);
     program.start();
+    if (program.quitting()) {
+        return 0;
+    }
     return QApplication::exec();
 }
 
@@ -54,7 +62,8 @@ Application::Application(QApplication& application, const QString& config_path)
     monitor = std::make_unique<QuoteMonitor>(fetcher.data(), config.get_int("interval"));
     manager = std::make_unique<FloatManager>(config);
     hotkey = std::make_unique<GlobalHotkey>(&app);
-    window = std::make_unique<MainWindow>(config, *monitor, *manager, *hotkey);
+    tray = std::make_unique<TrayIcon>(program_icon());
+    window = std::make_unique<MainWindow>(config, *monitor, *manager, *hotkey, *tray);
     QApplication::setWindowIcon(window->windowIcon());
 
     // The window connected its table first, so the table is rewritten before the windows.
@@ -62,10 +71,13 @@ Application::Application(QApplication& application, const QString& config_path)
                      &FloatManager::set_quotes);
     QObject::connect(window.get(), &MainWindow::app_settings_requested, window.get(),
                      [this] { open_app_settings(); });
+    QObject::connect(tray.get(), &TrayIcon::quit_requested, tray.get(), [this] { quit(); });
+    QObject::connect(window.get(), &MainWindow::quit_requested, window.get(), [this] { quit(); });
 }
 
 Application::~Application() {
     window.reset();
+    tray.reset();
     hotkey.reset();
     manager.reset();
     monitor.reset();
@@ -75,13 +87,17 @@ Application::~Application() {
 void Application::start() {
     autostart::sync(config.get_bool("autostart"));
 
-    if (config.get_bool("start_minimized")) {
-        window->notify(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
+    // Without a tray icon a hidden window could never be reached: it shows after all.
+    if (config.get_bool("start_minimized") && tray->visible()) {
+        tray->notify(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
     } else {
         window->show();
     }
 
     _check_new_version();
+    if (_quitting) {
+        return;
+    }
 
     const QString hotkey_text = config.get_string("hotkey");
     if (!hotkey->register_hotkey(hotkey_text)) {
@@ -92,7 +108,7 @@ void Application::start() {
         const QString message =
             QStringLiteral("老板键 %1 未生效：%2。请在“悬浮窗设置”里更换").arg(hotkey_text, reason);
         window->statusBar()->showMessage(message, 8000);
-        window->notify(message, 6000);
+        tray->notify(message, 6000);
     }
 
     manager->restore();
@@ -105,12 +121,39 @@ void Application::shutdown() {
     hotkey->unregister();
 }
 
+void Application::quit() {
+    if (_quitting) {
+        return;
+    }
+    _quitting = true;
+    shutdown();
+    tray->hide();
+    // A dialog of the start sequence (the update notice) must not hold the start up.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+    }
+    QCoreApplication::quit();
+}
+
+bool Application::quitting() const {
+    return _quitting;
+}
+
 void Application::open_app_settings() {
-    AppSettingsDialog dialog(config.get_bool("autostart"), config.get_bool("start_minimized"),
-                             window.get());
-    QObject::connect(&dialog, &AppSettingsDialog::settings_changed, &dialog,
+    if (_app_settings_dialog) {
+        _app_settings_dialog->raise();
+        _app_settings_dialog->activateWindow();
+        return;
+    }
+    // Modal, but without a loop of its own: the boss key can hide it with the main window
+    // and bring it back, which would end a nested loop.
+    _app_settings_dialog = new AppSettingsDialog(config.get_bool("autostart"),
+                                                 config.get_bool("start_minimized"), window.get());
+    _app_settings_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(_app_settings_dialog, &AppSettingsDialog::settings_changed,
+                     _app_settings_dialog,
                      [this](const Json& payload) { _apply_app_settings(payload); });
-    dialog.exec();
+    _app_settings_dialog->open();
 }
 
 void Application::_apply_app_settings(const Json& payload) {

@@ -13,6 +13,8 @@ class QApplication;
 class QuoteFetcher;
 class QuoteMonitor;
 class ReleaseCheck;
+class TrayIcon;
+class AppSettingsDialog;
 
 namespace app {
 // The whole program: prepares the toolkit, keeps a second copy away, builds and starts the
@@ -30,9 +32,15 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // Stops early when a quit was asked for while it ran (from the tray, while the update
+    // notice was open).
     void start();
     // Stops the refresh, saves the configuration and releases the boss key.
     void shutdown();
+    // The one way out: shuts down, removes the tray icon and ends the event loop. Asked for
+    // before the loop runs, it ends the start sequence instead and main() does not enter it.
+    void quit();
+    bool quitting() const;
     void open_app_settings();
 
     QApplication& app;
@@ -42,6 +50,8 @@ public:
     std::unique_ptr<QuoteMonitor> monitor;
     std::unique_ptr<FloatManager> manager;
     std::unique_ptr<GlobalHotkey> hotkey;
+    // Owned here, not by the window: both the window and the quit sequence use it.
+    std::unique_ptr<TrayIcon> tray;
     std::unique_ptr<MainWindow> window;
     // The latest release record, asked for as the program is built.
     std::unique_ptr<ReleaseCheck> release;
@@ -49,4 +59,8 @@ public:
 private:
     void _apply_app_settings(const Json& payload);
     void _check_new_version();
+
+    bool _quitting = false;
+    // Open while the user has it on screen; one at a time.
+    QPointer<AppSettingsDialog> _app_settings_dialog;
 };

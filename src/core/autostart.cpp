@@ -60,4 +60,8 @@ void sync(bool enabled) {
     sync_for(enabled, QCoreApplication::applicationFilePath(), available());
 }
 
+QString entry_location() {
+    return backend::location();
+}
+
 }  // namespace autostart

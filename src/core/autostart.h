@@ -12,5 +12,7 @@ bool is_enabled();
 bool enable();
 bool disable();
 void sync(bool enabled);
+// Where the entry is kept (the user's real autostart folder on Linux), for the settings' hint.
+QString entry_location();
 
 }  // namespace autostart

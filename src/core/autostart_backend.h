@@ -22,6 +22,8 @@ bool is_enabled();
 bool write(const QString& command);
 // Removing an entry that does not exist succeeds.
 bool remove();
+// Where the entry is kept, as the user would look for it; empty without a mechanism.
+QString location();
 
 }  // namespace backend
 }  // namespace autostart

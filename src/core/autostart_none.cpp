@@ -23,4 +23,8 @@ bool remove() {
     return true;
 }
 
+QString location() {
+    return {};
+}
+
 }  // namespace autostart::backend

@@ -38,4 +38,8 @@ bool remove() {
     return win32::delete_run_value(value_name());
 }
 
+QString location() {
+    return QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+}
+
 }  // namespace autostart::backend

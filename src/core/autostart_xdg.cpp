@@ -203,4 +203,14 @@ bool remove() {
     return write_lines(path, *lines);
 }
 
+QString location() {
+    // Written the way the user's own shell would abbreviate it.
+    const QString path = entry_path();
+    const QString home = QDir::homePath();
+    if (path.startsWith(home + QLatin1Char('/'))) {
+        return QLatin1Char('~') + path.mid(home.size());
+    }
+    return path;
+}
+
 }  // namespace autostart::backend

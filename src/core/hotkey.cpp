@@ -25,6 +25,16 @@ constexpr std::array<std::pair<int, unsigned>, 13> FIXED_KEYS{{
 }};
 
 constexpr unsigned VK_F1 = 0x70;
+constexpr unsigned VK_NUMPAD0 = 0x60;
+
+// The keypad's operator keys, each a virtual key of its own.
+constexpr std::array<std::pair<int, unsigned>, 5> KEYPAD_KEYS{{
+    {Qt::Key_Asterisk, 0x6A},  // VK_MULTIPLY
+    {Qt::Key_Plus, 0x6B},      // VK_ADD
+    {Qt::Key_Minus, 0x6D},     // VK_SUBTRACT
+    {Qt::Key_Period, 0x6E},    // VK_DECIMAL
+    {Qt::Key_Slash, 0x6F},     // VK_DIVIDE
+}};
 
 }  // namespace
 
@@ -42,6 +52,18 @@ std::optional<unsigned> _qt_key_to_vk(int qt_key) {
     }
     if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) {
         return VK_F1 + static_cast<unsigned>(qt_key - Qt::Key_F1);
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned> _keypad_key_to_vk(int qt_key) {
+    if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) {
+        return VK_NUMPAD0 + static_cast<unsigned>(qt_key - Qt::Key_0);
+    }
+    for (const auto& [key, virtual_key] : KEYPAD_KEYS) {
+        if (key == qt_key) {
+            return virtual_key;
+        }
     }
     return std::nullopt;
 }
@@ -76,7 +98,9 @@ std::optional<HotkeyCombination> parse_hotkey(const QString& text) {
     }
     // Only the first combination counts; further ones are ignored.
     const QKeyCombination first = sequence[0];
-    const auto virtual_key = hotkey_mapping::_qt_key_to_vk(first.key());
+    const auto virtual_key = first.keyboardModifiers() & Qt::KeypadModifier
+                                 ? hotkey_mapping::_keypad_key_to_vk(first.key())
+                                 : hotkey_mapping::_qt_key_to_vk(first.key());
     const unsigned mask = hotkey_mapping::_modifiers_to_win(first.keyboardModifiers());
     if (!virtual_key || mask == 0) {
         return std::nullopt;
@@ -99,7 +123,13 @@ GlobalHotkey::GlobalHotkey(QCoreApplication* application, std::unique_ptr<Hotkey
                            QObject* parent)
     : QObject(parent),
       _application(application),
-      _backend(backend ? std::move(backend) : make_platform_hotkey_backend(application)) {}
+      _backend(backend ? std::move(backend) : make_platform_hotkey_backend(application)) {
+    _backend->set_press_handler([this] {
+        if (_registered) {
+            emit activated();
+        }
+    });
+}
 
 GlobalHotkey::~GlobalHotkey() {
     // The application keeps a raw pointer to the filter: never leave it behind.

@@ -33,7 +33,10 @@ std::optional<HotkeyCombination> parse_hotkey(const QString& text);
 namespace hotkey_mapping {
 // The Windows virtual key of a Qt key, or none when the key is not supported.
 std::optional<unsigned> _qt_key_to_vk(int qt_key);
-// The RegisterHotKey mask of Qt modifiers; the keypad flag and the like are dropped.
+// The virtual key of a key on the keypad (digits and operators), or none.
+std::optional<unsigned> _keypad_key_to_vk(int qt_key);
+// The RegisterHotKey mask of Qt modifiers; the keypad flag and the like are dropped (the
+// keypad picks the key instead).
 unsigned _modifiers_to_win(Qt::KeyboardModifiers modifiers);
 }  // namespace hotkey_mapping
 

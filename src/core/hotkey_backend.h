@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QCoreApplication;
 
@@ -20,6 +22,19 @@ public:
     // True when a native message is one press of the grabbed combination (auto-repeat of a
     // held key is not a new press). `result` is set as the event filter must report it.
     virtual bool is_press(const QByteArray& event_type, void* message, qintptr* result) = 0;
+
+    // Where a backend whose presses do not pass the native event filter reports them.
+    void set_press_handler(std::function<void()> handler) { _on_press = std::move(handler); }
+
+protected:
+    void _pressed() const {
+        if (_on_press) {
+            _on_press();
+        }
+    }
+
+private:
+    std::function<void()> _on_press;
 };
 
 // The backend of the platform this program was built for.

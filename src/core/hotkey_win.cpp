@@ -4,17 +4,19 @@
 
 namespace {
 
-// RegisterHotKey without a window; WM_HOTKEY arrives as a thread message through Qt's
-// event dispatcher.
+// RegisterHotKey on a message-only window of our own. Its window procedure reports each
+// press, also while the system runs a modal loop of its own, which would throw away a
+// hotkey registered without a window.
 class WindowsHotkeyBackend final : public HotkeyBackend {
 public:
+    WindowsHotkeyBackend() : _window(GlobalHotkey::HOTKEY_ID, [this] { _pressed(); }) {}
     ~WindowsHotkeyBackend() override { release(); }
 
     QString unavailable_reason() const override { return {}; }
 
     QString grab(unsigned modifiers, unsigned virtual_key) override {
-        const auto registration = win32::register_hotkey(
-            GlobalHotkey::HOTKEY_ID, modifiers | MOD_NOREPEAT_FLAG, virtual_key);
+        const auto registration =
+            _window.register_hotkey(modifiers | MOD_NOREPEAT_FLAG, virtual_key);
         if (!registration.ok) {
             return hotkey_register_error_reason(registration.error);
         }
@@ -24,22 +26,16 @@ public:
 
     void release() override {
         if (_grabbed) {
-            win32::unregister_hotkey(GlobalHotkey::HOTKEY_ID);
+            _window.unregister_hotkey();
             _grabbed = false;
         }
     }
 
-    bool is_press(const QByteArray& event_type, void* message, qintptr* result) override {
-        if (event_type != "windows_generic_MSG" && event_type != "windows_dispatcher_MSG") {
-            return false;
-        }
-        if (result != nullptr) {
-            *result = 0;
-        }
-        return win32::is_hotkey_message(message, GlobalHotkey::HOTKEY_ID);
-    }
+    // Presses arrive through the window procedure, never as a message to filter.
+    bool is_press(const QByteArray&, void*, qintptr*) override { return false; }
 
 private:
+    win32::HotkeyWindow _window;
     bool _grabbed = false;
 };
 

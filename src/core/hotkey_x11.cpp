@@ -19,6 +19,13 @@ namespace {
 // codes of their unshifted characters.
 constexpr xcb_keysym_t KEYSYM_F1 = 0xFFBE;
 constexpr xcb_keysym_t KEYSYM_NUM_LOCK = 0xFF7F;
+// The keypad: KP_0 to KP_9 follow VK_NUMPAD0 to VK_NUMPAD9, and KP_Multiply to KP_Divide follow
+// VK_MULTIPLY to VK_DIVIDE in the same order.
+constexpr xcb_keysym_t KEYSYM_KP_0 = 0xFFB0;
+constexpr xcb_keysym_t KEYSYM_KP_MULTIPLY = 0xFFAA;
+constexpr unsigned VK_NUMPAD0 = 0x60;
+constexpr unsigned VK_MULTIPLY = 0x6A;
+constexpr unsigned VK_DIVIDE = 0x6F;
 
 constexpr std::pair<unsigned, xcb_keysym_t> PUNCTUATION_KEYS[] = {
     {0xC0, '`'}, {0xBD, '-'},  {0xBB, '='}, {0xDB, '['}, {0xDD, ']'}, {0xDC, '\\'},
@@ -37,6 +44,12 @@ std::optional<xcb_keysym_t> keysym_of(unsigned virtual_key) {
     }
     if (virtual_key >= '0' && virtual_key <= '9') {
         return virtual_key;
+    }
+    if (virtual_key >= VK_NUMPAD0 && virtual_key < VK_MULTIPLY) {
+        return KEYSYM_KP_0 + (virtual_key - VK_NUMPAD0);
+    }
+    if (virtual_key >= VK_MULTIPLY && virtual_key <= VK_DIVIDE) {
+        return KEYSYM_KP_MULTIPLY + (virtual_key - VK_MULTIPLY);
     }
     if (virtual_key >= 0x70 && virtual_key <= 0x87) {
         return KEYSYM_F1 + (virtual_key - 0x70);

@@ -17,16 +17,16 @@ const AppSettingsTexts& windows_app_settings_texts() {
     return texts;
 }
 
-const AppSettingsTexts& linux_app_settings_texts() {
-    static const AppSettingsTexts texts{
+AppSettingsTexts linux_app_settings_texts(const QString& entry_path) {
+    return {
         QStringLiteral("开机自动启动（登录桌面后自动运行）"),
-        QStringLiteral("开机自启只会在 ~/.config/autostart/Lanmoor.desktop "
-                       "写一个启动项，不安装任何服务、也不写别的目录；取消勾选即刻停用。"),
+        QStringLiteral("开机自启只会在 %1 "
+                       "写一个启动项，不安装任何服务、也不写别的目录；取消勾选即刻停用。")
+            .arg(entry_path),
         QStringLiteral("如果程序被移动到其它目录，下次启动会自动把自启路径更新为当前程序。"),
         QStringLiteral("安装后才能设置开机自启"),
         QStringLiteral("（当前是源码运行，开机自启不可用）"),
     };
-    return texts;
 }
 
 AppSettingsDialog::AppSettingsDialog(bool autostart_enabled, bool start_minimized,

@@ -18,8 +18,9 @@ struct AppSettingsTexts {
 };
 
 const AppSettingsTexts& windows_app_settings_texts();
-const AppSettingsTexts& linux_app_settings_texts();
-const AppSettingsTexts& platform_app_settings_texts();
+// entry_path: where the autostart entry is kept, named in the hint.
+AppSettingsTexts linux_app_settings_texts(const QString& entry_path);
+AppSettingsTexts platform_app_settings_texts();
 
 // Start at login and start hidden. Reports both switches by settings_changed on OK only.
 class AppSettingsDialog final : public QDialog {

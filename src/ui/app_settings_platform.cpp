@@ -3,11 +3,11 @@
 #include "core/autostart.h"
 #include "ui/app_settings_dialog.h"
 
-const AppSettingsTexts& platform_app_settings_texts() {
+AppSettingsTexts platform_app_settings_texts() {
 #ifdef Q_OS_WIN
     return windows_app_settings_texts();
 #else
-    return linux_app_settings_texts();
+    return linux_app_settings_texts(autostart::entry_location());
 #endif
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 // Distance between windows that open at the default position one after another.
 constexpr int CASCADE_STEP = 22;
+constexpr int CASCADE_GAP = 4;
 constexpr int DEFAULT_LEFT_OF_RIGHT_EDGE = 180;
 constexpr int DEFAULT_BELOW_TOP = 60;
 constexpr int NO_SCREEN_ORIGIN = 100;
@@ -176,7 +177,7 @@ void FloatManager::open(const WindowKey& key, bool flash) {
     if (saved_x && saved_y && QGuiApplication::screenAt(QPoint(*saved_x, *saved_y)) != nullptr) {
         window->move(*saved_x, *saved_y);
     } else {
-        window->move(_default_position());
+        window->move(_default_position(window->height()));
     }
 
     if (!_hidden) {
@@ -267,12 +268,32 @@ void FloatManager::_on_moved(const WindowKey& key, int x, int y) {
     _save();
 }
 
-QPoint FloatManager::_default_position() const {
-    const int offset = CASCADE_STEP * static_cast<int>(_windows.size());
-    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        const QRect area = primary->availableGeometry();
-        // Only downwards: every window placed here shares the same x.
-        return {area.right() - DEFAULT_LEFT_OF_RIGHT_EDGE, area.top() + DEFAULT_BELOW_TOP + offset};
+QPoint FloatManager::_default_position(int height) const {
+    // Each window leaves room for the one before it, however tall its font makes it.
+    const auto step_after = [](const FloatWindow& window) {
+        return std::max(CASCADE_STEP, window.height() + CASCADE_GAP);
+    };
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) {
+        int offset = 0;
+        for (const auto& [key, window] : _windows) {
+            offset += step_after(*window);
+        }
+        return {NO_SCREEN_ORIGIN + offset, NO_SCREEN_ORIGIN + offset};
     }
-    return {NO_SCREEN_ORIGIN + offset, NO_SCREEN_ORIGIN + offset};
+    const QRect area = primary->availableGeometry();
+    const int top = area.top() + DEFAULT_BELOW_TOP;
+    // A window that would leave the area starts a new column to the left, at the top.
+    const auto fitted = [&](QPoint place, int window_height) {
+        if (place.y() > top && place.y() + window_height - 1 > area.bottom()) {
+            return QPoint(place.x() - DEFAULT_LEFT_OF_RIGHT_EDGE, top);
+        }
+        return place;
+    };
+    QPoint next(area.right() - DEFAULT_LEFT_OF_RIGHT_EDGE, top);
+    for (const auto& [key, window] : _windows) {
+        next = fitted(next, window->height());
+        next.ry() += step_after(*window);
+    }
+    return fitted(next, height);
 }

@@ -57,7 +57,8 @@ private:
     void _save();
     void _show(FloatWindow& window);
     void _on_moved(const WindowKey& key, int x, int y);
-    QPoint _default_position() const;
+    // Where a new window of this height goes when it has no place of its own.
+    QPoint _default_position(int height) const;
     Json _effective_style() const;
     QString _text_for(const WindowKey& key) const;
     QString _detail_for(const QString& code) const;

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -311,6 +312,20 @@ void FloatWindow::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    _end_drag();
+    event->accept();
+}
+
+void FloatWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden in the middle of a drag (the boss key), the window never sees the release: it
+    // would come back at the press opacity and ignore the pointer until the next press.
+    if (_dragging) {
+        _end_drag();
+    }
+}
+
+void FloatWindow::_end_drag() {
     _dragging = false;
     if (_dragging_by_hand) {
         _dragging_by_hand = false;
@@ -320,7 +335,6 @@ void FloatWindow::mouseReleaseEvent(QMouseEvent* event) {
     } else if (_moved_since_press) {
         _report_position();
     }
-    event->accept();
 }
 
 void FloatWindow::moveEvent(QMoveEvent* event) {

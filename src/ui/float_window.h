@@ -62,6 +62,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     friend class FloatWindowTest;
@@ -79,6 +80,8 @@ private:
     void _on_flash_tick();
     bool _native_drag(QPoint global_pos);
     void _restore_after_press();
+    // The end of a press: its position reported, the resting opacity back.
+    void _end_drag();
     void _apply_no_activate();
     void _report_position();
 

@@ -3,16 +3,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
+#include <QHideEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
@@ -30,10 +27,12 @@
 #include "core/hotkey.h"
 #include "core/monitor.h"
 #include "core/quote_fetcher.h"
-#include "core/resources.h"
 #include "core/store.h"
 #include "ui/float_manager.h"
+#include "ui/native_window.h"
+#include "ui/program_icon.h"
 #include "ui/settings_dialog.h"
+#include "ui/tray_icon.h"
 #include "ui/window_key.h"
 #include "version.h"
 
@@ -67,33 +66,29 @@ void measure_captions_in_drawn_font(QTableWidget& table) {
 }  // namespace
 
 MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
-                       GlobalHotkey& hotkey, QWidget* parent)
+                       GlobalHotkey& hotkey, TrayIcon& tray, QWidget* parent)
     : QMainWindow(parent),
       _config(config),
       _monitor(monitor),
       _manager(manager),
       _hotkey(hotkey),
+      _tray(tray),
       _stocks(config.get_string_list("stocks")),
       _query_fetcher(new QuoteFetcher(this)) {
     setWindowTitle(
         QStringLiteral("%1 %2").arg(QLatin1String(APP_NAME), QLatin1String(APP_VERSION)));
-    _app_icon = _make_icon();
-    setWindowIcon(_app_icon);
+    setWindowIcon(program_icon());
     resize(780, 440);
 
     _build_toolbar();
     _build_central();
+    // The message is painted, not a label: its accessible name lets screen readers read it.
+    connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setAccessibleName);
     statusBar()->showMessage(QStringLiteral("就绪"));
 
-    _build_tray();
+    _connect_tray();
     _connect_signals();
     _sync_stocks();
-}
-
-void MainWindow::notify(const QString& message, int msec) {
-    if (_tray->isVisible()) {
-        _tray->showMessage(QLatin1String(APP_NAME), message, QSystemTrayIcon::Information, msec);
-    }
 }
 
 void MainWindow::open_settings() {
@@ -119,8 +114,17 @@ void MainWindow::open_settings() {
         connect(_settings_dialog, &SettingsDialog::close_all_requested, &_manager,
                 &FloatManager::close_all);
     }
+    _settings_dialog->set_hotkey_text(_config.get_string("hotkey"));
+    _show_hotkey_status();
+    // The recorder does not take the focus: an Esc right away closes the panel instead of
+    // being recorded.
+    _settings_dialog->show();
+    _settings_dialog->raise();
+    _settings_dialog->activateWindow();
+}
+
+void MainWindow::_show_hotkey_status() {
     const QString hotkey_text = _config.get_string("hotkey");
-    _settings_dialog->set_hotkey_text(hotkey_text);
     if (_hotkey.registered()) {
         _settings_dialog->set_hotkey_status(
             true, QStringLiteral("当前离线热键：%1（已生效）").arg(hotkey_text));
@@ -130,42 +134,9 @@ void MainWindow::open_settings() {
             false, QStringLiteral("当前热键未生效：%1")
                        .arg(reason.isEmpty() ? QStringLiteral("未知原因") : reason));
     }
-    _settings_dialog->show();
-    _settings_dialog->raise();
-    _settings_dialog->activateWindow();
-    _settings_dialog->focus_hotkey();
 }
 
 // ---- construction ----
-
-QIcon MainWindow::_make_icon() {
-    const QString path = resource_path({QStringLiteral("assets"), QStringLiteral("icon.png")});
-    if (QFileInfo::exists(path)) {
-        // A file that does not decode gives a null pixmap, and the drawn icon takes over.
-        const QPixmap pixmap(path);
-        if (!pixmap.isNull()) {
-            return QIcon(pixmap);
-        }
-    }
-    return QIcon(QPixmap::fromImage(_draw_fallback_icon()));
-}
-
-QImage MainWindow::_draw_fallback_icon() {
-    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(QStringLiteral("#2f81f7")));
-    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
-    painter.setPen(QColor(QStringLiteral("white")));
-    QFont font(QStringLiteral("Microsoft YaHei"), 30);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("股"));
-    painter.end();
-    return image;
-}
 
 void MainWindow::_build_toolbar() {
     _toolbar = new QToolBar(QStringLiteral("主工具栏"), this);
@@ -238,32 +209,14 @@ void MainWindow::_build_central() {
     setCentralWidget(central);
 }
 
-void MainWindow::_build_tray() {
-    _tray = new QSystemTrayIcon(_app_icon, this);
-    _tray->setToolTip(QStringLiteral("Lanmoor（单击显示/隐藏）"));
-
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("tray_menu"));
-    connect(menu->addAction(QStringLiteral("显示主窗口")), &QAction::triggered, this,
-            &MainWindow::_show_main);
-    connect(menu->addAction(QStringLiteral("显示所有悬浮窗")), &QAction::triggered, &_manager,
-            &FloatManager::restore_all);
-    connect(menu->addAction(QStringLiteral("隐藏所有悬浮窗")), &QAction::triggered, &_manager,
-            &FloatManager::hide_all);
-    menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("悬浮窗设置…")), &QAction::triggered, this,
-            &MainWindow::open_settings);
-    connect(menu->addAction(QStringLiteral("程序设置…")), &QAction::triggered, this,
-            &MainWindow::_on_app_settings);
-    menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("退出")), &QAction::triggered, this, &MainWindow::_quit);
-    _tray->setContextMenu(menu);
-
-    connect(_tray, &QSystemTrayIcon::activated, this, &MainWindow::_on_tray_activated);
-    // Asked once: without a tray now, the icon stays hidden for the whole run.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        _tray->show();
-    }
+void MainWindow::_connect_tray() {
+    connect(&_tray, &TrayIcon::clicked, this, &MainWindow::_toggle_main);
+    connect(&_tray, &TrayIcon::show_main_requested, this, &MainWindow::_show_main);
+    // Unlike the boss key these show no message and never touch the main window.
+    connect(&_tray, &TrayIcon::restore_all_requested, &_manager, &FloatManager::restore_all);
+    connect(&_tray, &TrayIcon::hide_all_requested, &_manager, &FloatManager::hide_all);
+    connect(&_tray, &TrayIcon::float_settings_requested, this, &MainWindow::open_settings);
+    connect(&_tray, &TrayIcon::app_settings_requested, this, &MainWindow::_on_app_settings);
 }
 
 void MainWindow::_connect_signals() {
@@ -474,6 +427,9 @@ void MainWindow::_remove_selected() {
     _write_stocks();
     save_quietly(_config);
     _sync_stocks();
+    // Left selected, the next row would go with the next Delete, without a word.
+    _table->clearSelection();
+    _table->setCurrentIndex(QModelIndex());
     statusBar()->showMessage(QStringLiteral("已删除自选股"), ACTION_MESSAGE_MS);
 }
 
@@ -494,20 +450,33 @@ void MainWindow::_on_cell_double_clicked(int row, int column) {
 void MainWindow::_on_boss_key() {
     const auto count = _manager.open_keys().size();
     const bool hidden = _manager.toggle_visibility();
-    QString message;
     if (hidden) {
         // A minimised window counts as visible and goes too.
         if (_config.get_bool("boss_key_hide_main") && isVisible()) {
-            hide();
+            _hide_with_dialogs();
         }
-        message = count > 0 ? QStringLiteral("已隐藏 %1 个悬浮窗").arg(count)
-                            : QStringLiteral("已隐藏（当前没有打开的悬浮窗）");
-    } else {
-        message = count > 0 ? QStringLiteral("已恢复 %1 个悬浮窗").arg(count)
-                            : QStringLiteral("已恢复（当前没有打开的悬浮窗）");
+        // Only the status line: a balloon is the last thing wanted when hiding everything.
+        statusBar()->showMessage(count > 0 ? QStringLiteral("已隐藏 %1 个悬浮窗").arg(count)
+                                           : QStringLiteral("已隐藏（当前没有打开的悬浮窗）"),
+                                 ACTION_MESSAGE_MS);
+        return;
     }
+    const QString message = count > 0 ? QStringLiteral("已恢复 %1 个悬浮窗").arg(count)
+                                      : QStringLiteral("已恢复（当前没有打开的悬浮窗）");
     statusBar()->showMessage(message, ACTION_MESSAGE_MS);
-    notify(message);
+    _tray.notify(message);
+}
+
+void MainWindow::_hide_with_dialogs() {
+    // The settings panels are windows of their own: left on screen they would give the
+    // program away.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (dialog->isVisible()) {
+            _dialogs_hidden_with_window.append(dialog);
+            dialog->hide();
+        }
+    }
+    hide();
 }
 
 void MainWindow::_on_hidden_changed(bool hidden) {
@@ -519,13 +488,6 @@ void MainWindow::_on_app_settings() {
     emit app_settings_requested();
 }
 
-void MainWindow::_on_tray_activated(QSystemTrayIcon::ActivationReason reason) {
-    // A double click arrives as Trigger then DoubleClick; acting on both would undo the first.
-    if (reason == QSystemTrayIcon::Trigger) {
-        _toggle_main();
-    }
-}
-
 void MainWindow::_toggle_main() {
     if (isVisible() && !isMinimized()) {
         hide();
@@ -535,9 +497,22 @@ void MainWindow::_toggle_main() {
 }
 
 void MainWindow::_show_main() {
+    const bool was_hidden = !isVisible();
     showNormal();
+    // The window manager places a window shown again anew: it goes back where it was.
+    if (was_hidden && _place_when_hidden) {
+        native_window::settle_after_show(*this, *_place_when_hidden);
+    }
     raise();
     activateWindow();
+    // After the window, so that they stand in front of it as before.
+    for (const QPointer<QWidget>& dialog : std::exchange(_dialogs_hidden_with_window, {})) {
+        if (dialog) {
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
+        }
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -559,28 +534,27 @@ void MainWindow::_show_unshown_quotes() {
     }
 }
 
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous()) {
+        _place_when_hidden = pos();
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!_quitting && _tray->isVisible()) {
+    if (_tray.visible()) {
         event->ignore();
         hide();
         if (!_tray_tip_shown) {
             _tray_tip_shown = true;
-            _tray->showMessage(QLatin1String(APP_NAME),
-                               QStringLiteral("程序仍在后台运行，单击托盘图标可重新打开。"),
-                               QSystemTrayIcon::Information, 3000);
+            _tray.notify(QStringLiteral("程序仍在后台运行，单击托盘图标可重新打开。"), 3000);
         }
         return;
     }
+    // Without a tray icon nothing could bring the window back: a hidden copy would hold the
+    // lock and refuse every new start.
     event->accept();
-}
-
-void MainWindow::_quit() {
-    _quitting = true;
-    _monitor.stop();
-    save_quietly(_config);
-    _hotkey.unregister();
-    _tray->hide();
-    QCoreApplication::quit();
+    emit quit_requested();
 }
 
 // ---- floating-window settings ----
@@ -607,11 +581,19 @@ void MainWindow::_on_hotkey_requested(const QString& text) {
         _settings_dialog->set_hotkey_status(false, QStringLiteral("请先按下要使用的组合键"));
         return;
     }
+    // The key in force recorded again is no new key: nothing to register or announce.
+    const auto combination = parse_hotkey(text);
+    if (_hotkey.registered() && combination &&
+        combination == parse_hotkey(_config.get_string("hotkey"))) {
+        _show_hotkey_status();
+        return;
+    }
     if (_hotkey.register_hotkey(text)) {
         static_cast<void>(_config.update({{"hotkey", text.toStdString()}}));
+        _settings_dialog->set_hotkey_text(text);
         _settings_dialog->set_hotkey_status(
             true, QStringLiteral("老板键已更新：%1（立即生效）").arg(text));
-        notify(QStringLiteral("老板键已设为 %1").arg(text));
+        _tray.notify(QStringLiteral("老板键已设为 %1").arg(text));
         return;
     }
     // Taken before the old key is registered again, which would overwrite it.

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QIcon>
+#include <QList>
 #include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QSystemTrayIcon>
 #include <optional>
 
 #include "core/quote.h"
@@ -24,37 +25,38 @@ class QToolBar;
 class QuoteFetcher;
 class QuoteMonitor;
 class SettingsDialog;
+class TrayIcon;
 
 // Background of a table cell whose floating window is open: a faint blue.
 inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
 
-// The program's one regular window: the watch list, the live quote table, the tray icon and
-// the boss-key handling. Closing it only hides it while a tray icon is shown.
+// The program's one regular window: the watch list, the live quote table and the boss-key
+// handling. Closing it hides it while the tray icon is shown; without one it asks to quit,
+// so that the program is never left running out of reach.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
     MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
-               GlobalHotkey& hotkey, QWidget* parent = nullptr);
+               GlobalHotkey& hotkey, TrayIcon& tray, QWidget* parent = nullptr);
 
-    // A tray balloon titled with the program name; nothing while no tray icon is shown.
-    void notify(const QString& message, int msec = 2500);
     void open_settings();
 
 signals:
     void app_settings_requested();
+    // The window was closed while no tray icon could bring it back.
+    void quit_requested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    QIcon _make_icon();
-    static QImage _draw_fallback_icon();
     void _build_toolbar();
     void _build_central();
-    void _build_tray();
+    void _connect_tray();
     void _connect_signals();
 
     QString _cell_text(const QString& code, const QString& field, const Quote* quote) const;
@@ -75,14 +77,15 @@ private:
     void _on_boss_key();
     void _on_hidden_changed(bool hidden);
     void _on_app_settings();
-    void _on_tray_activated(QSystemTrayIcon::ActivationReason reason);
     void _toggle_main();
     void _show_main();
-    void _quit();
+    void _hide_with_dialogs();
 
     void _on_style_changed(const Json& style);
     void _on_interval_changed(int seconds);
     void _on_hotkey_requested(const QString& text);
+    // The status line of the panel for the key in force.
+    void _show_hotkey_status();
     void _on_hide_main_toggled(bool enabled);
     void _on_flash_toggled(bool enabled);
 
@@ -90,6 +93,7 @@ private:
     QuoteMonitor& _monitor;
     FloatManager& _manager;
     GlobalHotkey& _hotkey;
+    TrayIcon& _tray;
 
     QStringList _stocks;
     QuoteFetcher* _query_fetcher = nullptr;
@@ -99,9 +103,10 @@ private:
     bool _tray_tip_shown = false;
     // The newest snapshot that arrived while the window was out of sight, for its next showing.
     std::optional<QuoteSnapshot> _unshown_quotes;
-    bool _quitting = false;
-    QIcon _app_icon;
-    QSystemTrayIcon* _tray = nullptr;
+    // Where the window stood when it was last hidden: it comes back there.
+    std::optional<QPoint> _place_when_hidden;
+    // The panels that the boss key hid with the window, shown again with it.
+    QList<QPointer<QWidget>> _dialogs_hidden_with_window;
 
     QToolBar* _toolbar = nullptr;
     QAction* _act_settings = nullptr;

@@ -11,6 +11,10 @@ namespace native_window {
 
 // Settings of the connection to the display; must run before the application object exists.
 void prepare_display_connection();
+// Takes those settings out of the environment again once the application object has made the
+// connection, so that programs started from this one (a link opened from the update notice)
+// do not inherit them.
+void settle_display_connection();
 
 // Flags to add to the floating window's own ones.
 Qt::WindowFlags extra_flags();

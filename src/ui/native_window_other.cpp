@@ -14,6 +14,13 @@
 
 namespace native_window {
 
+namespace {
+
+// Set by prepare_display_connection, not by the user.
+bool shared_memory_turned_off_here = false;
+
+}  // namespace
+
 void prepare_display_connection() {
     // Every refresh repaints each floating window. Through X shared memory each repaint waits
     // for a round trip to the server, which also wakes the toolkit's event reader thread; a
@@ -21,6 +28,15 @@ void prepare_display_connection() {
     // The user's own setting wins.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
+        shared_memory_turned_off_here = true;
+    }
+}
+
+void settle_display_connection() {
+    // The platform plugin read it while the application object was made.
+    if (shared_memory_turned_off_here) {
+        qunsetenv("QT_XCB_NO_MITSHM");
+        shared_memory_turned_off_here = false;
     }
 }
 

@@ -8,6 +8,8 @@ namespace native_window {
 
 void prepare_display_connection() {}
 
+void settle_display_connection() {}
+
 Qt::WindowFlags extra_flags() {
     // WS_EX_NOACTIVATE, set at every show, does what the flags would do here.
     return {};

@@ -7,15 +7,15 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtGlobal>
+
+#include "ui/hotkey_edit.h"
 
 namespace {
 
@@ -80,11 +80,9 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
         QStringLiteral("仅在工作日 9:15-11:30、13:00-15:00 的交易时段内按此间隔刷新。\n"
                        "非交易时段与节假日休市时不反复查询，程序启动时只查一次。"));
 
-    _hotkey_edit = new QKeySequenceEdit(hotkey_sequence(hotkey), this);
+    _hotkey_edit = new HotkeyEdit(this);
     _hotkey_edit->setObjectName(QStringLiteral("hotkey_edit"));
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    _hotkey_edit->setMaximumSequenceLength(1);
-#endif
+    _hotkey_edit->set_current(hotkey_sequence(hotkey));
     _hotkey_edit->setToolTip(QStringLiteral("打开面板后光标已经在这里，直接按组合键就会生效"));
 
     _hotkey_timer = new QTimer(this);
@@ -107,6 +105,8 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
 
     _hotkey_status = new QLabel(QStringLiteral("当前离线热键：%1").arg(hotkey), this);
     _hotkey_status->setObjectName(QStringLiteral("hotkey_status"));
+    // A refusal's reason is long: it wraps instead of being cut at the edge.
+    _hotkey_status->setWordWrap(true);
 
     _hide_main_check =
         new QCheckBox(QStringLiteral("按老板键时，主窗体若开着也一起隐藏（收进托盘）"), this);
@@ -131,6 +131,11 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
     _show_all_button->setObjectName(QStringLiteral("show_all_button"));
     _close_all_button = new QPushButton(QStringLiteral("关闭所有悬浮窗"), this);
     _close_all_button->setObjectName(QStringLiteral("close_all_button"));
+    // No default button: Return in the font or size field must not click one.
+    for (QPushButton* button : {_color_button, _show_all_button, _close_all_button}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     auto* button_row = new QHBoxLayout;
     button_row->addWidget(_show_all_button);
     button_row->addWidget(_close_all_button);
@@ -153,8 +158,7 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
         emit style_changed(_style);
     });
     connect(_interval_box, &QSpinBox::valueChanged, this, &SettingsDialog::interval_changed);
-    connect(_hotkey_edit, &QKeySequenceEdit::keySequenceChanged, _hotkey_timer,
-            qOverload<>(&QTimer::start));
+    connect(_hotkey_edit, &HotkeyEdit::recorded, _hotkey_timer, qOverload<>(&QTimer::start));
     connect(_hotkey_timer, &QTimer::timeout, this, &SettingsDialog::_on_hotkey_timeout);
     connect(_preview_check, &QCheckBox::toggled, this, &SettingsDialog::preview_toggled);
     connect(_hide_main_check, &QCheckBox::toggled, this, &SettingsDialog::hide_main_toggled);
@@ -180,12 +184,7 @@ void SettingsDialog::set_hotkey_status(bool ok, const QString& message) {
 }
 
 void SettingsDialog::set_hotkey_text(const QString& text) {
-    const QSignalBlocker blocker(_hotkey_edit);
-    _hotkey_edit->setKeySequence(hotkey_sequence(text));
-}
-
-void SettingsDialog::focus_hotkey() {
-    _hotkey_edit->setFocus(Qt::OtherFocusReason);
+    _hotkey_edit->set_current(hotkey_sequence(text));
 }
 
 void SettingsDialog::_update_alpha_label(int value) {

@@ -7,7 +7,7 @@
 
 class QCheckBox;
 class QFontComboBox;
-class QKeySequenceEdit;
+class HotkeyEdit;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -28,9 +28,9 @@ public:
 
     // The status line under the recorder, green when ok, else red.
     void set_hotkey_status(bool ok, const QString& message);
-    // Shows a key in the recorder without starting the debounce.
+    // Shows the key in force in the recorder without starting the debounce; a recording
+    // given up with Esc shows it again.
     void set_hotkey_text(const QString& text);
-    void focus_hotkey();
 
 signals:
     void style_changed(Json style);
@@ -55,7 +55,7 @@ private:
     QSlider* _alpha_slider = nullptr;
     QLabel* _alpha_label = nullptr;
     QSpinBox* _interval_box = nullptr;
-    QKeySequenceEdit* _hotkey_edit = nullptr;
+    HotkeyEdit* _hotkey_edit = nullptr;
     QLabel* _hotkey_status = nullptr;
     QCheckBox* _hide_main_check = nullptr;
     QCheckBox* _flash_check = nullptr;

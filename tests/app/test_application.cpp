@@ -1,11 +1,16 @@
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "app.h"
+#include "core/hotkey.h"
 #include "core/monitor.h"
 #include "core/quote_fetcher.h"
 #include "quote_sim.h"
@@ -13,6 +18,7 @@
 #include "support/scoped_env.h"
 #include "ui/float_manager.h"
 #include "ui/main_window.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -42,9 +48,11 @@ class TestApplication final : public QObject {
 
 private slots:
     void start_shows_the_window_and_reports_an_unusable_boss_key();
-    void start_minimized_shows_no_window();
+    void start_minimized_without_tray_shows_the_window();
     void start_reopens_windows_and_fetches_at_once();
     void shutdown_saves();
+    void tray_quit_stops_saves_releases_and_ends_the_loop();
+    void closing_the_window_without_tray_quits();
 };
 
 void TestApplication::start_shows_the_window_and_reports_an_unusable_boss_key() {
@@ -63,11 +71,14 @@ void TestApplication::start_shows_the_window_and_reports_an_unusable_boss_key() 
     QVERIFY(setup.sim.requests().isEmpty());  // an empty watch list asks for nothing
 }
 
-void TestApplication::start_minimized_shows_no_window() {
+void TestApplication::start_minimized_without_tray_shows_the_window() {
+    // Hidden with no tray icon, the program could not be reached at all.
     Setup setup(R"({"start_minimized": true})");
     Application program(*qApp, setup.path);
+    QVERIFY(!program.tray->visible());
     program.start();
-    QVERIFY(!program.window->isVisible());
+    QVERIFY(program.window->isVisible());
+    program.shutdown();
 }
 
 void TestApplication::start_reopens_windows_and_fetches_at_once() {
@@ -89,6 +100,41 @@ void TestApplication::shutdown_saves() {
     Application program(*qApp, setup.path);
     program.shutdown();
     QVERIFY(setup.saved().startsWith("{\n  \"stocks\": [\n    \"sh600519\"\n  ],"));
+}
+
+void TestApplication::tray_quit_stops_saves_releases_and_ends_the_loop() {
+    Setup setup(R"({"stocks": ["sh600519"], "interval": 1})");
+    Application program(*qApp, setup.path);
+    auto* icon = program.tray->findChild<QSystemTrayIcon*>();
+    icon->show();  // stands in for a tray host, which this platform lacks
+    program.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!setup.sim.requests().isEmpty(), 5000);
+    program.config["interval"] = 2;  // changed in memory only: the quit must save it
+
+    QAction* quit = icon->contextMenu()->actions().constLast();
+    QCOMPARE(quit->text(), QStringLiteral("退出"));
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QVERIFY(program.quitting());
+    QVERIFY(!icon->isVisible());
+    QVERIFY(!program.hotkey->registered());
+    QVERIFY(read_json(setup.path)["interval"] == 2);
+    // The refresh is stopped: no request follows within several intervals.
+    const auto requests = setup.sim.requests().size();
+    QTest::qWait(2500);
+    QCOMPARE(setup.sim.requests().size(), requests);
+}
+
+void TestApplication::closing_the_window_without_tray_quits() {
+    Setup setup("{}");
+    Application program(*qApp, setup.path);
+    program.start();
+    QTimer::singleShot(0, program.window.get(), [&] { program.window->close(); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(program.quitting());
 }
 
 QTEST_MAIN(TestApplication)

@@ -34,6 +34,7 @@ struct Setup {
 };
 
 struct DialogState {
+    bool answered = false;
     bool autostart = false;
     bool autostart_enabled = false;
     bool minimized = false;
@@ -47,13 +48,21 @@ DialogState open_and_answer(Application& program, QDialogButtonBox::StandardButt
     ModalAnswer<AppSettingsDialog> answer([&](AppSettingsDialog* dialog) {
         auto* autostart = dialog->findChild<QCheckBox*>("autostart_check");
         auto* minimized = dialog->findChild<QCheckBox*>("minimized_check");
-        state = {autostart->isChecked(), autostart->isEnabled(), minimized->isChecked()};
+        state = {true, autostart->isChecked(), autostart->isEnabled(), minimized->isChecked()};
         if (change) {
             change(dialog);
         }
         dialog->findChild<QDialogButtonBox*>()->button(button)->click();
     });
     emit program.window->app_settings_requested();
+    // The dialog has no loop of its own: wait until it was answered and is gone.
+    const bool gone = QTest::qWaitFor(
+        [&] {
+            return answer.seen() == 1 &&
+                   program.window->findChildren<AppSettingsDialog*>().isEmpty();
+        },
+        5000);
+    state.answered = state.answered && gone;
     return state;
 }
 
@@ -70,6 +79,7 @@ private slots:
             open_and_answer(program, QDialogButtonBox::Ok, [](AppSettingsDialog* dialog) {
                 dialog->findChild<QCheckBox*>("minimized_check")->click();
             });
+        QVERIFY(seeded.answered);
         QVERIFY(!seeded.autostart);
         QVERIFY(!seeded.minimized);
         QCOMPARE(seeded.autostart_enabled, autostart::available());
@@ -85,6 +95,7 @@ private slots:
         Setup setup(Json{{"autostart", true}, {"start_minimized", true}});
         Application program(*qApp, setup.path);
         const DialogState seeded = open_and_answer(program, QDialogButtonBox::Ok);
+        QVERIFY(seeded.answered);
         QVERIFY(seeded.autostart);
         QVERIFY(seeded.minimized);
         QVERIFY(setup.saved()["autostart"] == true);
@@ -100,9 +111,9 @@ private slots:
         Setup setup(Json{{"autostart", false}, {"start_minimized", false}});
         Application program(*qApp, setup.path);
         program.window->statusBar()->showMessage("before");
-        open_and_answer(program, QDialogButtonBox::Cancel, [](AppSettingsDialog* dialog) {
-            dialog->findChild<QCheckBox*>("minimized_check")->click();
-        });
+        QVERIFY(open_and_answer(program, QDialogButtonBox::Cancel, [](AppSettingsDialog* dialog) {
+                    dialog->findChild<QCheckBox*>("minimized_check")->click();
+                }).answered);
         QVERIFY(setup.saved()["start_minimized"] == false);
         QVERIFY(program.config["start_minimized"] == false);
         QCOMPARE(program.window->statusBar()->currentMessage(), QStringLiteral("before"));
@@ -115,8 +126,8 @@ private slots:
             dialog->findChild<QCheckBox*>("minimized_check")->click();
         });
         const DialogState second = open_and_answer(program, QDialogButtonBox::Cancel);
+        QVERIFY(second.answered);   // and gone afterwards
         QVERIFY(second.minimized);  // seeded from the saved value
-        QVERIFY(program.window->findChildren<AppSettingsDialog*>().isEmpty());
     }
 };
 

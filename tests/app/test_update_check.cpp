@@ -1,21 +1,29 @@
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
 
 #include "app.h"
+#include "core/hotkey.h"
+#include "core/monitor.h"
 #include "core/quote_fetcher.h"
 #include "core/release_check.h"
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
+#include "ui/float_manager.h"
 #include "ui/main_window.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -197,6 +205,28 @@ private slots:
         QVERIFY(shown->text.startsWith(QStringLiteral("发现新版本 1.2.0（当前 1.0.0）。")));
         QVERIFY(setup.saved_json()["dismissed_version"] == "1.2.0");
         program.shutdown();
+    }
+
+    // The tray answers during the notice: the start ends there and the loop is never entered.
+    void quit_while_the_notice_is_open_ends_the_start() {
+        Setup setup(
+            Json{{"stocks", {"sh600519"}}, {"windows", {{"sh600519|price", {{"open", true}}}}}});
+        setup.serve(RECORD);
+        Application program(*qApp, setup.path);
+        auto* icon = program.tray->findChild<QSystemTrayIcon*>();
+        QSignalSpy statuses(program.monitor.get(), &QuoteMonitor::status_changed);
+        ModalAnswer<QMessageBox> answer([&](QMessageBox*) {
+            icon->contextMenu()->actions().constLast()->trigger();  // "退出"
+        });
+        program.start();
+        QCOMPARE(answer.seen(), 1);
+        QVERIFY(program.quitting());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // Nothing of the rest of the start ran.
+        QVERIFY(program.manager->open_keys().isEmpty());
+        QVERIFY(!program.hotkey->registered());
+        QTest::qWait(500);
+        QCOMPARE(statuses.size(), 0);  // the refresh never started
     }
 
     void no_address_no_check() {

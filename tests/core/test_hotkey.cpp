@@ -43,10 +43,19 @@ private slots:
             << "Ctrl+Shift+!" << std::optional<HotkeyCombination>();
         QTest::newRow("Meta+letter is Win") << "Meta+K" << combination(8, 'K');
         QTest::newRow("all four modifiers") << "Ctrl+Alt+Shift+Meta+Z" << combination(15, 'Z');
-        QTest::newRow("keypad digit is the main-row digit")
-            << QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_1))
-                   .toString()
-            << combination(2, '1');
+        // The keypad keys are keys of their own, not the main-row ones.
+        QTest::newRow("keypad digit") << "Ctrl+Num+1" << combination(2, 0x61);
+        QTest::newRow("keypad 0") << "Alt+Num+0" << combination(1, 0x60);
+        QTest::newRow("keypad 9") << "Alt+Num+9" << combination(1, 0x69);
+        QTest::newRow("keypad multiply") << "Ctrl+Num+*" << combination(2, 0x6A);
+        QTest::newRow("keypad plus") << "Ctrl+Num++" << combination(2, 0x6B);
+        QTest::newRow("keypad minus") << "Ctrl+Num+-" << combination(2, 0x6D);
+        QTest::newRow("keypad point") << "Ctrl+Num+." << combination(2, 0x6E);
+        QTest::newRow("keypad divide") << "Ctrl+Num+/" << combination(2, 0x6F);
+        QTest::newRow("main-row digit") << "Ctrl+1" << combination(2, '1');
+        QTest::newRow("main-row minus") << "Ctrl+-" << combination(2, 0xBD);
+        QTest::newRow("keypad without its digits")
+            << "Ctrl+Num+Home" << std::optional<HotkeyCombination>();
         QTest::newRow("F1") << "Shift+F1" << combination(4, 0x70);
         QTest::newRow("F24") << "Ctrl+F24" << combination(2, 0x87);
         QTest::newRow("F25 unsupported") << "Ctrl+F25" << std::optional<HotkeyCombination>();

@@ -63,10 +63,12 @@ class _Xlib:
 
 
 class Desktop:
-    """Xvfb + session bus + openbox + trayer, torn down in reverse order."""
+    """Xvfb + session bus + openbox + trayer, torn down in reverse order. Without `tray` no
+    tray host runs, as on a desktop without a notification area (or before its panel is up)."""
 
-    def __init__(self, accessibility=False, workdir=None):
+    def __init__(self, accessibility=False, workdir=None, tray=True):
         self.accessibility = accessibility
+        self.tray = tray
         self.workdir = workdir or tempfile.mkdtemp(prefix="lanmoor-e2e-")
         self._own_workdir = workdir is None
         self._processes = []
@@ -135,9 +137,11 @@ class Desktop:
         self._x = _Xlib(self.display)
         self._spawn(["openbox", "--sm-disable"])
         wait_for(lambda: self._x.selection_owned("WM_S0"), 10, "the window manager")
-        self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                     "--height", "24", "--SetDockType", "true", "--transparent", "false"])
-        wait_for(lambda: self._x.selection_owned("_NET_SYSTEM_TRAY_S0"), 10, "the tray host")
+        if self.tray:
+            self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                         "request", "--height", "24", "--SetDockType", "true", "--transparent",
+                         "false"])
+            wait_for(lambda: self._x.selection_owned("_NET_SYSTEM_TRAY_S0"), 10, "the tray host")
 
     def _runtime_dir(self):
         path = os.path.join(self.workdir, "runtime")
@@ -397,10 +401,21 @@ class Accessibility:
             yield from self._walk(child, depth + 1)
 
     def texts(self, pid, role="label"):
-        app = self.application(pid)
-        if app is None:
-            return []
-        return [node.name for node in self._walk(app) if node.getRoleName() == role]
+        # A window that goes while the tree is walked (a balloon) ends that walk: walk again.
+        for attempt in range(3):
+            try:
+                app = self.application(pid)
+                if app is None:
+                    return []
+                return [node.name for node in self._walk(app) if node.getRoleName() == role]
+            except Exception:
+                if attempt == 2:
+                    raise
+                time.sleep(0.1)
+
+    def status_texts(self, pid):
+        """What the status bars say (the main window gives its message as the bar's name)."""
+        return self.texts(pid, role="status bar")
 
     def table_rows(self, pid):
         """The cell texts of the first table, row by row; None while there is no table."""

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/autostart.h"
+#include "support/scoped_env.h"
 #include "ui/app_settings_dialog.h"
 
 namespace {
@@ -73,7 +74,9 @@ private slots:
     // Nothing on Linux may speak of Windows, the registry or an exe.
     void linux_texts_name_the_autostart_entry() {
         for (bool available : {true, false}) {
-            AppSettingsDialog dialog(false, false, available, linux_app_settings_texts());
+            AppSettingsDialog dialog(
+                false, false, available,
+                linux_app_settings_texts("~/.config/autostart/Lanmoor.desktop"));
             const QString all =
                 autostart_box(dialog)->text() + autostart_box(dialog)->toolTip() + hint(dialog);
             for (const char* word : {"Windows", "注册表", "HKEY", "exe"}) {
@@ -92,7 +95,17 @@ private slots:
         QVERIFY(autostart_box(dialog)->isChecked());
         QCOMPARE(autostart_box(dialog)->text(), platform_app_settings_texts().autostart_box);
 #ifndef Q_OS_WIN
-        QCOMPARE(&platform_app_settings_texts(), &linux_app_settings_texts());
+        // The hint names the folder the entry is really written to.
+        {
+            ScopedEnv elsewhere("XDG_CONFIG_HOME", "/tmp/lanmoor-elsewhere");
+            QVERIFY(platform_app_settings_texts().hint_where.contains(
+                QStringLiteral(" /tmp/lanmoor-elsewhere/autostart/Lanmoor.desktop ")));
+        }
+        {
+            ScopedEnv standard("XDG_CONFIG_HOME", std::nullopt);
+            QVERIFY(platform_app_settings_texts().hint_where.contains(
+                QStringLiteral(" ~/.config/autostart/Lanmoor.desktop ")));
+        }
 #endif
     }
 
@@ -110,7 +123,7 @@ private slots:
 
     // A disabled box still reports its state, so the stored value goes back unchanged.
     void disabled_box_reports_its_seeded_state() {
-        AppSettingsDialog dialog(true, true, false, linux_app_settings_texts());
+        AppSettingsDialog dialog(true, true, false, linux_app_settings_texts("~/x.desktop"));
         QSignalSpy changed(&dialog, &AppSettingsDialog::settings_changed);
         button(dialog, QDialogButtonBox::Ok)->click();
         QVERIFY(changed.at(0).at(0).value<Json>() ==

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "core/store.h"
@@ -75,9 +76,15 @@ struct Fixture {
     Json saved_document() const { return read_json(path()); }
 };
 
-QPoint default_position(int open_before) {
+// The place of the first window without a place of its own.
+QPoint first_default_position() {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    return {area.right() - 180, area.top() + 60 + 22 * open_before};
+    return {area.right() - 180, area.top() + 60};
+}
+
+// The next cascaded place: below the previous window with a gap, at least 22 px down.
+QPoint below(const QWidget* previous) {
+    return previous->pos() + QPoint(0, std::max(22, previous->height() + 4));
 }
 
 void send_press(QWidget& window, QPoint global, Qt::MouseButton button) {
@@ -128,7 +135,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(window->flashing());
-        QCOMPARE(window->pos(), default_position(0));
+        QCOMPARE(window->pos(), first_default_position());
         QCOMPARE(json_bool(json_member(fixture.record(PRICE), "open"), false), true);
         QVERIFY(!fixture.record(PRICE).contains("x"));
         QCOMPARE(fixture.saved_at_changed, std::vector<bool>{true});
@@ -176,16 +183,44 @@ private slots:
         manager.open(PRICE);
         manager.open(CHANGE);
         manager.open(NAME);
-        QCOMPARE(window_of(manager, PRICE)->pos(), default_position(0));
-        QCOMPARE(window_of(manager, CHANGE)->pos(), default_position(1));
-        QCOMPARE(window_of(manager, NAME)->pos(), default_position(2));
+        QCOMPARE(window_of(manager, PRICE)->pos(), first_default_position());
+        QCOMPARE(window_of(manager, CHANGE)->pos(), below(window_of(manager, PRICE)));
+        QCOMPARE(window_of(manager, NAME)->pos(), below(window_of(manager, CHANGE)));
+        // At the default size a window is taller than 22 px: no two overlap.
+        QVERIFY(window_of(manager, PRICE)->height() + 4 > 22);
+        QVERIFY(!window_of(manager, PRICE)
+                     ->geometry()
+                     .intersects(window_of(manager, CHANGE)->geometry()));
         QCOMPARE(manager.open_keys(), (QList<WindowKey>{PRICE, CHANGE, NAME}));
         QVERIFY(!fixture.record(NAME).contains("x"));
 
         // A closed window frees its step for the next one.
         manager.close(CHANGE);
         manager.open(WindowKey{"sh600000", "price"});
-        QCOMPARE(window_of(manager, WindowKey{"sh600000", "price"})->pos(), default_position(2));
+        const auto step = [](const QWidget* window) { return below(window).y() - window->y(); };
+        QCOMPARE(window_of(manager, WindowKey{"sh600000", "price"})->pos(),
+                 first_default_position() +
+                     QPoint(0, step(window_of(manager, PRICE)) + step(window_of(manager, NAME))));
+    }
+
+    // Windows that would run off the bottom of the area start a new column to the left.
+    void a_full_column_starts_another_to_the_left() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint first = first_default_position();
+        QList<FloatWindow*> windows;
+        for (int stock = 0; windows.isEmpty() || windows.constLast()->x() == first.x(); ++stock) {
+            QVERIFY(stock < 200);
+            const WindowKey key{QStringLiteral("sh6%1").arg(stock, 5, 10, QLatin1Char('0')),
+                                "price"};
+            manager.open(key);
+            windows.append(window_of(manager, key));
+        }
+        FloatWindow* last_of_column = windows.at(windows.size() - 2);
+        QVERIFY(last_of_column->geometry().bottom() <= area.bottom());
+        QVERIFY(below(last_of_column).y() + windows.constLast()->height() - 1 > area.bottom());
+        QCOMPARE(windows.constLast()->pos(), QPoint(first.x() - 180, first.y()));
     }
 
     void saved_place_is_used_only_when_on_a_screen_data() {
@@ -196,15 +231,17 @@ private slots:
         QTest::newRow("on the second screen")
             << QByteArray("{\"x\": 1700, \"y\": 500}") << QPoint(1700, 500);
         QTest::newRow("below the shorter screen")
-            << QByteArray("{\"x\": 1500, \"y\": 700}") << default_position(0);
-        QTest::newRow("far away") << QByteArray("{\"x\": -5000, \"y\": 40}") << default_position(0);
+            << QByteArray("{\"x\": 1500, \"y\": 700}") << first_default_position();
+        QTest::newRow("far away") << QByteArray("{\"x\": -5000, \"y\": 40}")
+                                  << first_default_position();
         QTest::newRow("texts") << QByteArray("{\"x\": \"30\", \"y\": \"40\"}")
-                               << default_position(0);
-        QTest::newRow("fractions") << QByteArray("{\"x\": 30.5, \"y\": 40}") << default_position(0);
-        QTest::newRow("only x") << QByteArray("{\"x\": 30}") << default_position(0);
+                               << first_default_position();
+        QTest::newRow("fractions")
+            << QByteArray("{\"x\": 30.5, \"y\": 40}") << first_default_position();
+        QTest::newRow("only x") << QByteArray("{\"x\": 30}") << first_default_position();
         QTest::newRow("out of range")
-            << QByteArray("{\"x\": 4294967326, \"y\": 40}") << default_position(0);
-        QTest::newRow("record of another type") << QByteArray("7") << default_position(0);
+            << QByteArray("{\"x\": 4294967326, \"y\": 40}") << first_default_position();
+        QTest::newRow("record of another type") << QByteArray("7") << first_default_position();
     }
 
     void saved_place_is_used_only_when_on_a_screen() {
@@ -264,7 +301,7 @@ private slots:
         manager.restore_all();
         QVERIFY(window_of(manager, PRICE)->isVisible());
         QVERIFY(window->isVisible());
-        QCOMPARE(window->pos(), default_position(1));
+        QCOMPARE(window->pos(), below(window_of(manager, PRICE)));
         QCOMPARE(hidden_spy.size(), 2);
         QCOMPARE(hidden_spy[1][0].toBool(), false);
         QVERIFY(!manager.hidden());

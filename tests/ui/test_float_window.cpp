@@ -40,6 +40,15 @@ struct Fixture {
             [this](const WindowKey&) { ++close_requests; });
         window->apply_style(style);
     }
+
+    // A price with a detail line, on screen at `place`; false when it never got exposed.
+    bool show_with_detail_at(QPoint place) {
+        window->set_text("12.34");
+        window->set_detail("detail line");
+        window->move(place);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
 };
 
 void send_mouse(QWidget& window, QEvent::Type type, QPoint global, Qt::MouseButton button,
@@ -377,11 +386,7 @@ private slots:
 #endif
         Fixture fixture;
         FloatWindow& window = *fixture.window;
-        window.set_text("12.34");
-        window.set_detail("detail line");
-        window.move(200, 150);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(fixture.show_with_detail_at({200, 150}));
         send_enter(window);
         window._show_detail();
 
@@ -410,6 +415,33 @@ private slots:
         // A move without the button does nothing.
         send_mouse(window, QEvent::MouseMove, QPoint(400, 400), Qt::NoButton, Qt::NoButton);
         QCOMPARE(window.pos(), QPoint(255, 130));
+    }
+
+    // The boss key can hide a window while it is dragged; the release then never comes.
+    void a_hide_ends_the_drag() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows moves the window in the system's own move loop");
+#endif
+        Fixture fixture;
+        FloatWindow& window = *fixture.window;
+        QVERIFY(fixture.show_with_detail_at({200, 150}));
+        const QPoint press(210, 160);
+        send_mouse(window, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        send_mouse(window, QEvent::MouseMove, press + QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
+
+        window.hide();
+        QCOMPARE(fixture.moved.size(), size_t(1));
+        QCOMPARE(fixture.moved[0].x, 240);
+        QCOMPARE(fixture.moved[0].y, 160);
+
+        window.show();
+        QCOMPARE(shown_alpha(window), 40);  // not the press opacity
+        send_enter(window);
+        QCOMPARE(shown_alpha(window), 85);  // hover works again
+        QVERIFY(window._detail_timer->isActive());
+        // A late pointer move with the button still held drags nothing.
+        send_mouse(window, QEvent::MouseMove, press + QPoint(90, 90), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(window.pos(), QPoint(240, 160));
     }
 
     void left_click_without_movement_reports_the_position() {

@@ -23,34 +23,13 @@
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
+#include "ui/app_settings_dialog.h"
 #include "ui/float_manager.h"
 #include "ui/main_window.h"
+#include "ui/settings_dialog.h"
+#include "ui/tray_icon.h"
 
 namespace {
-
-// The shared fake, which also tells the test when the combination is released.
-class RecordingHotkeyBackend final : public HotkeyBackend {
-public:
-    RecordingHotkeyBackend(FakeHotkeyBackend& fake, std::function<void()> on_release)
-        : _fake(fake), _on_release(std::move(on_release)) {}
-    QString unavailable_reason() const override { return _fake.unavailable_reason(); }
-    QString grab(unsigned modifiers, unsigned virtual_key) override {
-        return _fake.grab(modifiers, virtual_key);
-    }
-    void release() override {
-        if (_fake.current() && _on_release) {
-            _on_release();
-        }
-        _fake.release();
-    }
-    bool is_press(const QByteArray& event_type, void* message, qintptr* result) override {
-        return _fake.is_press(event_type, message, result);
-    }
-
-private:
-    FakeHotkeyBackend& _fake;
-    std::function<void()> _on_release;
-};
 
 // The window with everything it talks to, against the simulator on 127.0.0.1 and a
 // configuration in a temporary folder.
@@ -65,16 +44,19 @@ struct Rig {
         fetcher = std::make_unique<QuoteFetcher>(nullptr, 2000);
         monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 1);
         manager = std::make_unique<FloatManager>(*config);
-        hotkey = std::make_unique<GlobalHotkey>(
-            qApp, std::make_unique<RecordingHotkeyBackend>(fake_hotkey, [this] { on_release(); }));
+        auto backend = std::make_unique<FakeHotkeyBackend>();
+        fake_hotkey = backend.get();
+        hotkey = std::make_unique<GlobalHotkey>(qApp, std::move(backend));
         QVERIFY(hotkey->register_hotkey(QStringLiteral("Alt+`")));
-        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey);
+        tray = std::make_unique<TrayIcon>(QIcon());
+        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey, *tray);
         QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                          &FloatManager::set_quotes);
     }
     ~Rig() {
         window.reset();
-        hotkey.reset();  // before on_release goes
+        tray.reset();
+        hotkey.reset();
         manager.reset();
     }
 
@@ -122,9 +104,9 @@ struct Rig {
         const Json document = read_json(path);
         return document.is_object() ? document : Json::object();
     }
-    QSystemTrayIcon* tray() const { return window->findChild<QSystemTrayIcon*>(); }
+    QSystemTrayIcon* tray_icon() const { return tray->findChild<QSystemTrayIcon*>(); }
     QAction* tray_entry(const QString& text) const {
-        for (QAction* action : tray()->contextMenu()->actions()) {
+        for (QAction* action : tray_icon()->contextMenu()->actions()) {
             if (action->text() == text) {
                 return action;
             }
@@ -136,14 +118,14 @@ struct Rig {
     QString path;
     QuoteSimServer sim;
     std::unique_ptr<ScopedEnv> endpoint;
-    FakeHotkeyBackend fake_hotkey;
+    FakeHotkeyBackend* fake_hotkey = nullptr;
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<QuoteFetcher> fetcher;
     std::unique_ptr<QuoteMonitor> monitor;
     std::unique_ptr<FloatManager> manager;
     std::unique_ptr<GlobalHotkey> hotkey;
+    std::unique_ptr<TrayIcon> tray;
     std::unique_ptr<MainWindow> window;
-    std::function<void()> on_release = [] {};
 };
 
 Quote make_quote(const QString& code, const QString& name, const QString& price) {
@@ -170,14 +152,15 @@ private slots:
     void look_up_note_names_the_other_markets_sorted();
     void second_click_while_looking_up_sends_nothing();
     void add_and_remove_save_and_drop_window_records();
+    void a_removal_leaves_no_row_selected();
     void remove_without_selection_says_so();
     void updates_keep_items_selection_and_marks();
     void window_out_of_sight_catches_up_when_shown();
     void boss_key_counts_and_hides_main_window();
     void boss_key_leaves_main_window_when_told_to();
+    void boss_key_takes_the_open_panels_along();
     void close_hides_into_tray();
-    void close_without_tray_goes_through();
-    void quit_stops_saves_releases_and_ends_the_loop();
+    void close_without_tray_asks_to_quit();
 };
 
 void TestMainWindow::builds_title_toolbar_and_table() {
@@ -197,12 +180,12 @@ void TestMainWindow::builds_title_toolbar_and_table() {
              QKeySequence(QKeySequence::Delete));
 
     QStringList tray_texts;
-    for (QAction* action : rig.tray()->contextMenu()->actions()) {
+    for (QAction* action : rig.tray_icon()->contextMenu()->actions()) {
         tray_texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     QCOMPARE(tray_texts, (QStringList{"显示主窗口", "显示所有悬浮窗", "隐藏所有悬浮窗", "-",
                                       "悬浮窗设置\u2026", "程序设置\u2026", "-", "退出"}));
-    QCOMPARE(rig.tray()->toolTip(), QStringLiteral("Lanmoor（单击显示/隐藏）"));
+    QCOMPARE(rig.tray_icon()->toolTip(), QStringLiteral("Lanmoor（单击显示/隐藏）"));
 
     QTableWidget* table = rig.table();
     QCOMPARE(table->rowCount(), 2);
@@ -318,6 +301,21 @@ void TestMainWindow::add_and_remove_save_and_drop_window_records() {
              windows.dump().c_str());
 }
 
+void TestMainWindow::a_removal_leaves_no_row_selected() {
+    // Otherwise each further Delete would take the next stock without a word.
+    Rig rig(Json{{"stocks", {"sh600519", "sz300750", "sh601318"}}});
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    rig.table()->setFocus();
+    rig.table()->selectRow(0);
+    QTest::keyClick(rig.table(), Qt::Key_Delete);
+    QCOMPARE(rig.saved_stocks(), (QStringList{"sz300750", "sh601318"}));
+    QVERIFY(rig.table()->selectionModel()->selectedIndexes().isEmpty());
+    QTest::keyClick(rig.table(), Qt::Key_Delete);
+    QCOMPARE(rig.status(), QStringLiteral("请先选中要删除的自选股"));
+    QCOMPARE(rig.saved_stocks(), (QStringList{"sz300750", "sh601318"}));
+}
+
 void TestMainWindow::remove_without_selection_says_so() {
     Rig rig;
     rig.window->show();
@@ -383,13 +381,13 @@ void TestMainWindow::boss_key_counts_and_hides_main_window() {
     rig.window->show();
     QAction* toggle = rig.toolbar_action(QStringLiteral("隐藏所有悬浮窗"));
 
-    QVERIFY(rig.fake_hotkey.press());
+    QVERIFY(rig.fake_hotkey->press());
     QCOMPARE(rig.status(), QStringLiteral("已隐藏（当前没有打开的悬浮窗）"));
     QVERIFY(rig.manager->hidden());
     QVERIFY(!rig.window->isVisible());
     QCOMPARE(toggle->text(), QStringLiteral("显示所有悬浮窗"));
 
-    QVERIFY(rig.fake_hotkey.press());
+    QVERIFY(rig.fake_hotkey->press());
     QCOMPARE(rig.status(), QStringLiteral("已恢复（当前没有打开的悬浮窗）"));
     QVERIFY(!rig.manager->hidden());
     QVERIFY(!rig.window->isVisible());  // restoring never shows the main window
@@ -411,16 +409,45 @@ void TestMainWindow::boss_key_leaves_main_window_when_told_to() {
     Rig rig(Json{{"stocks", {"sh600519"}}, {"boss_key_hide_main", false}});
     rig.window->show();
     rig.manager->open({"sh600519", "price"});
-    QVERIFY(rig.fake_hotkey.press());
+    QVERIFY(rig.fake_hotkey->press());
     QCOMPARE(rig.status(), QStringLiteral("已隐藏 1 个悬浮窗"));
     QVERIFY(rig.manager->hidden());
     QVERIFY(rig.window->isVisible());
 }
 
+void TestMainWindow::boss_key_takes_the_open_panels_along() {
+    Rig rig(Json{{"stocks", {"sh600519"}}});
+    rig.window->show();
+    rig.window->open_settings();
+    auto* panel = rig.window->findChild<SettingsDialog*>();
+    auto* program_settings = new AppSettingsDialog(false, false, rig.window.get());
+    program_settings->open();
+    QVERIFY(panel->isVisible() && program_settings->isVisible());
+
+    QVERIFY(rig.fake_hotkey->press());
+    QVERIFY(!rig.window->isVisible());
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!program_settings->isVisible());
+    // Restoring the floating windows leaves the main window, and so its panels, hidden.
+    QVERIFY(rig.fake_hotkey->press());
+    QVERIFY(!panel->isVisible());
+
+    rig.tray_entry(QStringLiteral("显示主窗口"))->trigger();
+    QVERIFY(rig.window->isVisible());
+    QVERIFY(panel->isVisible());
+    QVERIFY(program_settings->isVisible());
+    QVERIFY(program_settings->isModal());
+    // Once back, a later showing does not bring back a panel the user closed meanwhile.
+    panel->close();
+    rig.window->hide();
+    rig.tray_entry(QStringLiteral("显示主窗口"))->trigger();
+    QVERIFY(!panel->isVisible());
+}
+
 void TestMainWindow::close_hides_into_tray() {
     // The balloon shown on the first close is seen under a real tray host (whole-program test).
     Rig rig;
-    rig.tray()->show();  // stands in for a tray host, which this platform lacks
+    rig.tray_icon()->show();  // stands in for a tray host, which this platform lacks
     rig.window->show();
     QVERIFY(!rig.window->close());
     QVERIFY(!rig.window->isVisible());
@@ -430,40 +457,14 @@ void TestMainWindow::close_hides_into_tray() {
     QVERIFY(!rig.window->isVisible());
 }
 
-void TestMainWindow::close_without_tray_goes_through() {
+void TestMainWindow::close_without_tray_asks_to_quit() {
+    // Hidden without a tray icon, nothing could bring the window back.
     Rig rig;
-    QVERIFY(!rig.tray()->isVisible());
+    QVERIFY(!rig.tray_icon()->isVisible());
+    QSignalSpy quit(rig.window.get(), &MainWindow::quit_requested);
     rig.window->show();
     QVERIFY(rig.window->close());
-}
-
-void TestMainWindow::quit_stops_saves_releases_and_ends_the_loop() {
-    Rig rig(Json{{"stocks", {"sh600519"}}, {"interval", 1}});
-    rig.tray()->show();
-    rig.monitor->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.requests().isEmpty(), 5000);
-
-    // At the release of the boss key the configuration must already be saved and the tray
-    // icon still there.
-    QByteArray saved_at_release;
-    bool tray_at_release = false;
-    rig.on_release = [&] {
-        saved_at_release = read_file(rig.path);
-        tray_at_release = rig.tray()->isVisible();
-    };
-    QTimer::singleShot(0, rig.tray_entry(QStringLiteral("退出")), &QAction::trigger);
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
-    QCOMPARE(QCoreApplication::exec(), 0);
-
-    QVERIFY(saved_at_release.startsWith("{\n  \"stocks\": ["));
-    QVERIFY(tray_at_release);
-    QVERIFY(!rig.tray()->isVisible());
-    QVERIFY(!rig.hotkey->registered());
-    QVERIFY(!rig.fake_hotkey.press());
-    // The refresh is stopped: no request follows within several intervals.
-    const auto requests = rig.sim.requests().size();
-    QTest::qWait(2500);
-    QCOMPARE(rig.sim.requests().size(), requests);
+    QCOMPARE(quit.size(), 1);
 }
 
 QTEST_MAIN(TestMainWindow)

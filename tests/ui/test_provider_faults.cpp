@@ -24,6 +24,7 @@
 #include "ui/float_manager.h"
 #include "ui/float_window.h"
 #include "ui/main_window.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ struct Rig {
         monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 4, nullptr, clock.get());
         manager = std::make_unique<FloatManager>(*config);
         hotkey = std::make_unique<GlobalHotkey>(qApp, std::make_unique<FakeHotkeyBackend>());
-        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey);
+        tray = std::make_unique<TrayIcon>(QIcon());
+        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey, *tray);
         QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                          &FloatManager::set_quotes);
         manager->open(FLOATING);
@@ -267,6 +269,7 @@ struct Rig {
     std::unique_ptr<QuoteMonitor> monitor;
     std::unique_ptr<FloatManager> manager;
     std::unique_ptr<GlobalHotkey> hotkey;
+    std::unique_ptr<TrayIcon> tray;
     std::unique_ptr<MainWindow> window;
 };
 

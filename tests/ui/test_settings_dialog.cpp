@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "support/modal.h"
 #include "ui/settings_dialog.h"
 
 namespace {
@@ -56,6 +57,26 @@ struct AllSignals {
     }
     QSignalSpy style, interval, hotkey, preview, hide_main, flash, show_all, close_all;
 };
+
+// The panel on screen with the recorder clicked into, as a user starts a recording.
+QWidget* focused_recorder(SettingsDialog& dialog) {
+    dialog.show();
+    if (!QTest::qWaitForWindowActive(&dialog)) {
+        qFatal("the panel did not become active");
+    }
+    auto* recorder = child<QWidget>(dialog, "hotkey_edit");
+    recorder->setFocus(Qt::MouseFocusReason);
+    if (!QTest::qWaitFor([recorder] { return recorder->hasFocus(); })) {
+        qFatal("the recorder did not take the focus");
+    }
+    return recorder;
+}
+
+QString recorded(const SettingsDialog& dialog) {
+    return child<QKeySequenceEdit>(dialog, "hotkey_edit")
+        ->keySequence()
+        .toString(QKeySequence::PortableText);
+}
 
 Json last_style(const QSignalSpy& spy) {
     return spy.constLast().at(0).value<Json>();
@@ -174,7 +195,6 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.set_hotkey_text("Alt+1");
-        dialog.focus_hotkey();
         QTest::qWait(SettingsDialog::HOTKEY_APPLY_DELAY_MS + 100);
         QCOMPARE(spies.total(), 0);
     }
@@ -310,44 +330,128 @@ private slots:
     void recorded_keys_are_debounced() {
         SettingsDialog dialog(default_style(), 4, "Alt+`");
         QSignalSpy requested(&dialog, &SettingsDialog::hotkey_requested);
-        auto* recorder = child<QKeySequenceEdit>(dialog, "hotkey_edit");
+        QWidget* recorder = focused_recorder(dialog);
         auto* timer = dialog.findChild<QTimer*>();
         QVERIFY(timer);
         QVERIFY(timer->isSingleShot());
         QCOMPARE(timer->interval(), SettingsDialog::HOTKEY_APPLY_DELAY_MS);
 
-        recorder->setKeySequence(QKeySequence("Ctrl+1"));
-        recorder->setKeySequence(QKeySequence("Ctrl+2"));
-        recorder->setKeySequence(QKeySequence("Ctrl+Shift+3"));
+        QTest::keyClick(recorder, Qt::Key_1, Qt::ControlModifier);
+        QTest::keyClick(recorder, Qt::Key_2, Qt::ControlModifier);
+        QTest::keyClick(recorder, Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(timer->isActive());
         QCOMPARE(requested.size(), 0);
         QVERIFY(requested.wait(2000));
         QCOMPARE(requested.size(), 1);
-        QCOMPARE(requested.at(0).at(0).toString(), QStringLiteral("Ctrl+Shift+3"));
+        // One combination per recording, never "Ctrl+1, Ctrl+2, …".
+        QCOMPARE(requested.at(0).at(0).toString(), QStringLiteral("Ctrl+Alt+3"));
+        QCOMPARE(recorded(dialog), QStringLiteral("Ctrl+Alt+3"));
     }
 
-    void key_pressed_in_the_focused_recorder_is_requested() {
+    void recorded_combinations_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("requested");
+        QTest::newRow("letter") << int(Qt::Key_K)
+                                << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)
+                                << "Ctrl+Alt+K";
+        QTest::newRow("main-row digit")
+            << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::ControlModifier) << "Ctrl+1";
+        // The toolkit's recorder drops the keypad flag; the boss key must not.
+        QTest::newRow("keypad digit")
+            << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::KeypadModifier)
+            << "Ctrl+Num+1";
+        QTest::newRow("keypad plus")
+            << int(Qt::Key_Plus) << Qt::KeyboardModifiers(Qt::AltModifier | Qt::KeypadModifier)
+            << "Alt+Num++";
+    }
+    void recorded_combinations() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, requested);
+        SettingsDialog dialog(default_style(), 4, "Alt+`");
+        QSignalSpy spy(&dialog, &SettingsDialog::hotkey_requested);
+        QTest::keyClick(focused_recorder(dialog), Qt::Key(key), modifiers);
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.constLast().at(0).toString(), requested);
+    }
+
+    // Leaving the field reports the shown key again inside the toolkit: that is no new key.
+    void leaving_the_recorder_requests_nothing() {
+        SettingsDialog dialog(default_style(), 4, "Alt+`");
+        QSignalSpy requested(&dialog, &SettingsDialog::hotkey_requested);
+        QWidget* recorder = focused_recorder(dialog);
+        QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(requested.wait(2000));
+        child<QSpinBox>(dialog, "interval_box")->setFocus();
+        QTRY_VERIFY(!recorder->hasFocus());
+        QTest::qWait(SettingsDialog::HOTKEY_APPLY_DELAY_MS + 150);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(recorded(dialog), QStringLiteral("Ctrl+Alt+K"));
+
+        // Nor does a recording left half done: the key in force shows again.
+        recorder->setFocus();
+        QTRY_VERIFY(recorder->hasFocus());
+        QTest::keyPress(recorder, Qt::Key_Control, Qt::ControlModifier);
+        child<QSpinBox>(dialog, "interval_box")->setFocus();
+        QTRY_COMPARE(recorded(dialog), QStringLiteral("Alt+`"));
+        QTest::qWait(SettingsDialog::HOTKEY_APPLY_DELAY_MS + 150);
+        QCOMPARE(requested.size(), 1);
+    }
+
+    void esc_gives_up_a_recording_and_otherwise_closes_the_panel() {
         SettingsDialog dialog(default_style(), 4, "Alt+`");
         QSignalSpy requested(&dialog, &SettingsDialog::hotkey_requested);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        dialog.focus_hotkey();
-        auto* recorder = child<QKeySequenceEdit>(dialog, "hotkey_edit");
-        QTRY_VERIFY(recorder->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K,
-                        Qt::ControlModifier | Qt::AltModifier);
-        QVERIFY(requested.wait(2000));
-        QCOMPARE(requested.constLast().at(0).toString(), QStringLiteral("Ctrl+Alt+K"));
+        auto* recorder = child<QWidget>(dialog, "hotkey_edit");
+        // The recorder does not take the focus: an Esc right away closes the panel.
+        QVERIFY(!recorder->hasFocus());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : static_cast<QWidget*>(&dialog),
+                        Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(recorded(dialog), QStringLiteral("Alt+`"));
+
+        // While recording, Esc gives up and shows the key in force again.
+        focused_recorder(dialog);
+        QTest::keyPress(recorder, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(recorder, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(recorded(dialog), QStringLiteral("Alt+`"));
+        // A recorded key not yet in force is given up the same way.
+        QTest::keyClick(recorder, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(recorder, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(recorded(dialog), QStringLiteral("Alt+`"));
+        // Nothing left to give up: Esc closes the panel.
+        QTest::keyClick(recorder, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QTest::qWait(SettingsDialog::HOTKEY_APPLY_DELAY_MS + 150);
+        for (const QList<QVariant>& request : requested) {
+            QCOMPARE(request.at(0).toString(), QStringLiteral("Alt+`"));
+        }
     }
 
-    void cleared_recorder_requests_nothing() {
+    // The colour button is no default button: Return in a field must not open the picker.
+    void return_in_a_field_clicks_no_button() {
         SettingsDialog dialog(default_style(), 4, "Alt+`");
-        QSignalSpy requested(&dialog, &SettingsDialog::hotkey_requested);
-        auto* timer = dialog.findChild<QTimer*>();
-        child<QKeySequenceEdit>(dialog, "hotkey_edit")->clear();
-        QVERIFY(timer->isActive());
-        QTRY_VERIFY(!timer->isActive());
-        QCOMPARE(requested.size(), 0);
+        ModalAnswer<QColorDialog> picker([](QColorDialog* opened) { opened->reject(); });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            QVERIFY2(!button->isDefault() && !button->autoDefault(),
+                     qPrintable(button->objectName()));
+        }
+        for (const char* field : {"size_box", "interval_box"}) {
+            auto* box = child<QWidget>(dialog, field);
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        QTest::qWait(200);
+        QCOMPARE(picker.seen(), 0);
+        QVERIFY(dialog.isVisible());
     }
 
     void set_hotkey_text_starts_no_debounce() {
@@ -363,6 +467,7 @@ private slots:
     void hotkey_status_colours() {
         SettingsDialog dialog(default_style(), 4, "Alt+`");
         auto* status = child<QLabel>(dialog, "hotkey_status");
+        QVERIFY(status->wordWrap());  // a long refusal wraps instead of being cut
         dialog.set_hotkey_status(true, "当前离线热键：Alt+`（已生效）");
         QCOMPARE(status->text(), QStringLiteral("当前离线热键：Alt+`（已生效）"));
         QCOMPARE(status->styleSheet(), QStringLiteral("color: #2ea043;"));

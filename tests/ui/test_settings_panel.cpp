@@ -20,6 +20,7 @@
 #include "ui/float_window.h"
 #include "ui/main_window.h"
 #include "ui/settings_dialog.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ struct Rig {
         auto fake = std::make_unique<FakeHotkeyBackend>();
         backend = fake.get();
         hotkey = std::make_unique<GlobalHotkey>(qApp, std::move(fake));
-        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey);
+        tray = std::make_unique<TrayIcon>(QIcon());
+        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey, *tray);
     }
     ~Rig() {
         window.reset();
@@ -61,14 +63,17 @@ struct Rig {
             ->keySequence()
             .toString(QKeySequence::PortableText);
     }
-    // Records a key in the panel and waits for the request to be handled.
+    // Clicks into the recorder, presses the combination and waits for the request to be
+    // handled.
     void record(const QString& text) {
-        QSignalSpy requested(window->findChild<SettingsDialog*>(),
-                             &SettingsDialog::hotkey_requested);
-        // As the recorder does on a key press: cleared, then the new key.
+        auto* dialog = window->findChild<SettingsDialog*>();
+        QSignalSpy requested(dialog, &SettingsDialog::hotkey_requested);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
         auto* recorder = control<QKeySequenceEdit>("hotkey_edit");
-        recorder->clear();
-        recorder->setKeySequence(QKeySequence(text));
+        recorder->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(recorder->hasFocus());
+        const QKeyCombination combination = QKeySequence(text)[0];
+        QTest::keyClick(recorder, combination.key(), combination.keyboardModifiers());
         QVERIFY(requested.wait(2000));
     }
     QString status() const { return window->statusBar()->currentMessage(); }
@@ -83,6 +88,7 @@ struct Rig {
     std::unique_ptr<FloatManager> manager;
     FakeHotkeyBackend* backend = nullptr;
     std::unique_ptr<GlobalHotkey> hotkey;
+    std::unique_ptr<TrayIcon> tray;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -114,7 +120,8 @@ private slots:
         QVERIFY(rig.control<QCheckBox>("flash_check")->isChecked());
         QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("当前离线热键：Alt+`（已生效）"));
         QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #2ea043;"));
-        QTRY_VERIFY(rig.control<QKeySequenceEdit>("hotkey_edit")->hasFocus());
+        // Not in the recorder: an Esc right after opening closes the panel, not recorded.
+        QVERIFY(!rig.control<QKeySequenceEdit>("hotkey_edit")->hasFocus());
 
         // Refused while the panel is closed; the next opening shows why.
         dialog->close();
@@ -172,12 +179,20 @@ private slots:
                  QStringLiteral("老板键已更新：Ctrl+Alt+K（立即生效）"));
         QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #2ea043;"));
 
-        // The key already in force is registered again and reported the same way.
-        rig.hotkey_status()->clear();
+        // The key already in force, recorded again or reported again as the field is left,
+        // is no new key: not registered again, not announced as new.
+        const auto grabs = rig.backend->grabs.size();
         rig.record("Ctrl+Alt+K");
-        QCOMPARE(rig.hotkey_status()->text(),
-                 QStringLiteral("老板键已更新：Ctrl+Alt+K（立即生效）"));
+        rig.control<QSpinBox>("interval_box")->setFocus();
+        QTest::qWait(SettingsDialog::HOTKEY_APPLY_DELAY_MS + 150);
+        QCOMPARE(rig.backend->grabs.size(), grabs);
+        QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("当前离线热键：Ctrl+Alt+K（已生效）"));
         QCOMPARE(rig.backend->current(), std::optional(CTRL_ALT_K));
+        // Esc now has nothing to give up and closes the panel.
+        auto* recorder = rig.control<QKeySequenceEdit>("hotkey_edit");
+        recorder->setFocus();
+        QTest::keyClick(recorder, Qt::Key_Escape);
+        QVERIFY(!rig.window->findChild<SettingsDialog*>()->isVisible());
     }
 
     // A refused key leaves the previous one registered and configured.

@@ -238,6 +238,25 @@ private slots:
         QVERIFY(!_focus_holder->output().contains("key 96"));
     }
 
+    // The keypad's 1 is a key of its own: the main-row 1 does not press it, nor the reverse.
+    void a_keypad_key_is_not_its_main_row_twin() {
+        QSignalSpy activated(&_hotkey, &GlobalHotkey::activated);
+        QVERIFY2(_hotkey.register_hotkey("Ctrl+Num+1"), qPrintable(_hotkey.last_error()));
+        QVERIFY(xdotool({"key", "ctrl+1"}));
+        QTest::qWait(300);
+        QCOMPARE(activated.count(), 0);
+        // With NumLock off the keypad's 1 key reads End; it is the same key.
+        QVERIFY(xdotool({"key", "ctrl+KP_End"}));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 5000);
+
+        QVERIFY(_hotkey.register_hotkey("Ctrl+1"));
+        QVERIFY(xdotool({"key", "ctrl+KP_End"}));
+        QTest::qWait(300);
+        QCOMPARE(activated.count(), 1);
+        QVERIFY(xdotool({"key", "ctrl+1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 2, 5000);
+    }
+
     void after_unregister_the_key_goes_to_the_focused_window() {
         QSignalSpy activated(&_hotkey, &GlobalHotkey::activated);
         QVERIFY(_hotkey.register_hotkey(DEFAULT_HOTKEY));
