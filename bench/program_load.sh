@@ -73,14 +73,15 @@ class Usage:
         return int(fields_[11]) + int(fields_[12])  # utime + stime, exited threads included
 
     def _switches(self):
-        # Every wake-up of a sleeping thread is a voluntary context switch.
-        total = 0
+        # Every wake-up of a sleeping thread is a voluntary context switch. Counted per thread,
+        # so that a thread that ends meanwhile (a pooled one) does not take its count along.
+        counts = {}
         for task in os.listdir(f"/proc/{self.pid}/task"):
             try:
-                total += self._task_switches(task)
+                counts[task] = self._task_switches(task)
             except OSError:
                 pass  # a thread that ended meanwhile
-        return total
+        return counts
 
     def _task_switches(self, task):
         return read_status(f"/proc/{self.pid}/task/{task}/status",
@@ -97,7 +98,8 @@ class Usage:
         self.memory = read_status(f"/proc/{self.pid}/status",
                                   "VmHWM", "RssAnon", "RssFile", "RssShmem")
         self.cpu = (self._ticks() - self.ticks) / ticks_per_second / elapsed * 100
-        self.wakeups = (self._switches() - self.switches) / elapsed
+        self.wakeups = sum(count - self.switches.get(task, 0)
+                           for task, count in self._switches().items()) / elapsed
         self.main_wakeups_per_minute = (self._main_switches() - self.main_switches) / elapsed * 60
         later = sorted(self.samples[len(self.samples) // 2:] or [0])
         self.steady = later[len(later) // 2]
