@@ -196,6 +196,7 @@ void QuoteMonitor::refresh_now() {
 }
 
 void QuoteMonitor::_tick() {
+    emit heartbeat(_clock->now(), _should_fetch());
     if (_codes.isEmpty() || _fetcher->busy()) {
         _schedule();
         return;
@@ -239,6 +240,7 @@ void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
                             .arg(now.toLocalTime().toString(QStringLiteral("HH:mm:ss"))) +
                         note);
     emit quotes_updated(_quotes);
+    emit refreshed(now, _should_fetch());
     _schedule();
 }
 
@@ -248,6 +250,7 @@ void QuoteMonitor::_on_failed(const QString& message) {
     if (!_quotes.empty()) {
         emit quotes_updated(_quotes);
     }
+    emit heartbeat(_clock->now(), _should_fetch());
     _schedule();
 }
 

@@ -67,6 +67,12 @@ public:
 signals:
     void quotes_updated(QuoteSnapshot quotes);
     void status_changed(QString text);
+    // A reply gave quotes, at `at`; `in_session` tells whether values are meant to be live now
+    // (a fetch is due), as opposed to being the last close.
+    void refreshed(QDateTime at, bool in_session);
+    // The schedule woke or a request failed: a moment to judge how old the values are, without
+    // a timer of its own.
+    void heartbeat(QDateTime now, bool in_session);
 
 private:
     void _tick();

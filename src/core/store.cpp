@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -39,6 +40,49 @@ const Json DEFAULT_CONFIG = {
 namespace {
 
 constexpr char CONFIG_FILE_NAME[] = "config.json";
+
+// The text of each OptionalKey, in the order in which they are written.
+constexpr std::array<std::pair<OptionalKey, const char*>, 2> OPTIONAL_KEY_NAMES = {{
+    {OptionalKey::aliases, "aliases"},
+    {OptionalKey::alerts, "alerts"},
+}};
+
+const char* optional_key_name(OptionalKey key) {
+    for (const auto& [known, name] : OPTIONAL_KEY_NAMES) {
+        if (known == key) {
+            return name;
+        }
+    }
+    return "";
+}
+
+bool is_optional_key(const std::string& key) {
+    return std::any_of(OPTIONAL_KEY_NAMES.begin(), OPTIONAL_KEY_NAMES.end(),
+                       [&key](const auto& entry) { return key == entry.second; });
+}
+
+// The document as written: the default keys but `hidden`, then the optional keys that hold
+// something, then unknown keys in the order in which they were read.
+Json payload_of(const Json& document) {
+    Json payload = Json::object();
+    for (const auto& [key, value] : document.items()) {
+        if (key != "hidden" && DEFAULT_CONFIG.contains(key)) {
+            payload[key] = value;
+        }
+    }
+    for (const auto& [key, name] : OPTIONAL_KEY_NAMES) {
+        const auto found = document.find(name);
+        if (found != document.end() && *found != Json::object()) {
+            payload[name] = *found;
+        }
+    }
+    for (const auto& [key, value] : document.items()) {
+        if (!DEFAULT_CONFIG.contains(key) && !is_optional_key(key)) {
+            payload[key] = value;
+        }
+    }
+    return payload;
+}
 
 // Where the Vessamo folder goes when APPDATA is not set.
 QString fallback_config_base() {
@@ -156,14 +200,9 @@ const Json& ConfigStore::load() {
 }
 
 bool ConfigStore::save() {
-    Json payload = Json::object();
-    for (const auto& [key, value] : _data.items()) {
-        if (key != "hidden") {
-            payload[key] = value;
-        }
-    }
     const QByteArray text =
-        platform_line_ends(payload.dump(2, ' ', false, Json::error_handler_t::replace)).toUtf8();
+        platform_line_ends(payload_of(_data).dump(2, ' ', false, Json::error_handler_t::replace))
+            .toUtf8();
 
     if (_keep_damaged_file) {
         const QString kept = _path + QStringLiteral(".bad");
@@ -217,6 +256,20 @@ Json& ConfigStore::windows() {
 }
 Json& ConfigStore::style() {
     return _container("style", Json::value_t::object);
+}
+
+const Json& ConfigStore::optional_object(OptionalKey key) const {
+    static const Json empty = Json::object();
+    const Json& value = json_member(_data, optional_key_name(key));
+    return value.is_object() ? value : empty;
+}
+
+Json& ConfigStore::optional_object_to_change(OptionalKey key) {
+    Json& value = _data[optional_key_name(key)];
+    if (!value.is_object()) {
+        value = Json::object();
+    }
+    return value;
 }
 
 bool ConfigStore::get_bool(const std::string& key) const {

@@ -14,6 +14,14 @@ using Json = nlohmann::ordered_json;
 extern const Json DEFAULT_STYLE;
 extern const Json DEFAULT_CONFIG;
 
+// Keys that stay out of the file until they hold something, so that a file which never used
+// them keeps its bytes. Each holds an object and is written after the keys of DEFAULT_CONFIG,
+// before unknown ones.
+enum class OptionalKey {
+    aliases,  // market code -> display name
+    alerts,   // market code -> price levels
+};
+
 // The per-user configuration folder (created when missing); carries an older config.json
 // over on the way.
 QString config_dir();
@@ -46,6 +54,11 @@ public:
     Json& stocks();
     Json& windows();
     Json& style();
+
+    // An optional key's object; empty when it is absent or holds another type.
+    const Json& optional_object(OptionalKey key) const;
+    // The same object, to be changed in place; absent or another type becomes an empty object.
+    Json& optional_object_to_change(OptionalKey key);
 
     // Typed readers: a value of another type than the default's reads as the default.
     bool get_bool(const std::string& key) const;

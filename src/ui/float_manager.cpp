@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/aliases.h"
 #include "ui/float_window.h"
 #include "ui/native_window.h"
 
@@ -102,6 +103,10 @@ void FloatManager::_show(FloatWindow& window) {
 Json FloatManager::_effective_style() const {
     const Json& stored = json_member(_config.data(), "style");
     Json style = stored.is_object() ? stored : DEFAULT_STYLE;
+    if (_stopped_at) {
+        style["alpha"] = json_int(json_member(style, "alpha"), FALLBACK_ALPHA) / 2;
+    }
+    // The preview's floor still holds, so the user can find the windows while adjusting them.
     if (_preview) {
         style["alpha"] =
             std::max(json_int(json_member(style, "alpha"), FALLBACK_ALPHA), PREVIEW_ALPHA);
@@ -123,7 +128,10 @@ void FloatManager::set_preview(bool enabled) {
 
 QString FloatManager::_text_for(const WindowKey& key) const {
     const Quote* quote = _quotes.find(key.code);
-    return quote == nullptr ? QString::fromLatin1(PLACEHOLDER) : quote->field(key.field);
+    if (quote == nullptr) {
+        return QString::fromLatin1(PLACEHOLDER);
+    }
+    return StockAliases(_config).field(*quote, key.field);
 }
 
 QString FloatManager::_detail_for(const QString& code) const {
@@ -131,22 +139,52 @@ QString FloatManager::_detail_for(const QString& code) const {
     if (quote == nullptr) {
         return {};
     }
+    const StockAliases aliases(_config);
     QStringList parts;
     for (const QString& field_name : DETAIL_FIELDS) {
-        const QString text = quote->field(field_name);
+        const QString text = aliases.field(*quote, field_name);
         if (!text.isEmpty()) {
             parts.append(text);
         }
     }
-    return parts.join(QLatin1String(DETAIL_SEPARATOR));
+    QString detail = parts.join(QLatin1String(DETAIL_SEPARATOR));
+    if (_stopped_at) {
+        detail += QStringLiteral(" · 停在 ") +
+                  _stopped_at->toLocalTime().time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    return detail;
 }
 
 void FloatManager::set_quotes(const QuoteSnapshot& quotes) {
     _quotes = quotes;
+    refresh_texts();
+}
+
+void FloatManager::refresh_texts() {
     // Hidden windows too, so that they are current when shown again.
     for (const auto& [key, window] : _windows) {
         window->set_text(_text_for(key));
         window->set_detail(_detail_for(key.code));
+    }
+}
+
+void FloatManager::set_stale(std::optional<QDateTime> stopped_at) {
+    const bool dimming_changes = stopped_at.has_value() != _stopped_at.has_value();
+    _stopped_at = std::move(stopped_at);
+    if (dimming_changes) {
+        apply_style();
+    }
+    refresh_texts();
+}
+
+void FloatManager::flash_stock(const QString& code) {
+    if (_hidden) {
+        return;
+    }
+    for (const auto& [key, window] : _windows) {
+        if (key.code == code) {
+            window->flash();
+        }
     }
 }
 

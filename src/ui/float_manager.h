@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,12 @@ public:
     void apply_style();
     void set_preview(bool enabled);
     void set_quotes(const QuoteSnapshot& quotes);
+    // Writes every window's text and detail again, after a display name changed.
+    void refresh_texts();
+    // Dims every window and ends its detail with the time the values stopped at; none undims.
+    void set_stale(std::optional<QDateTime> stopped_at);
+    // Flashes the shown windows of one stock, as a newly opened one does.
+    void flash_stock(const QString& code);
     bool toggle(const WindowKey& key);
     void open(const WindowKey& key, bool flash = false);
     void close(const WindowKey& key);
@@ -69,4 +77,5 @@ private:
     QuoteSnapshot _quotes;
     bool _hidden;
     bool _preview = false;
+    std::optional<QDateTime> _stopped_at;
 };

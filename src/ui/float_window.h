@@ -39,6 +39,7 @@ public:
     const WindowKey& key() const { return _key; }
     const QString& text() const { return _text; }
     void set_text(const QString& text);
+    const QString& detail() const { return _detail; }
     // Never expands the detail: only the pointer resting on the window does.
     void set_detail(const QString& text);
     // The style record: font_family, font_size, color, alpha; missing or mistyped entries

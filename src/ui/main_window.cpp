@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
@@ -23,13 +24,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/aliases.h"
 #include "core/codes.h"
 #include "core/hotkey.h"
 #include "core/monitor.h"
 #include "core/quote_fetcher.h"
+#include "core/quote_freshness.h"
 #include "core/store.h"
+#include "ui/alias_dialog.h"
 #include "ui/float_manager.h"
 #include "ui/native_window.h"
+#include "ui/price_alert_dialog.h"
 #include "ui/program_icon.h"
 #include "ui/settings_dialog.h"
 #include "ui/tray_icon.h"
@@ -39,6 +44,14 @@
 namespace {
 
 constexpr int ACTION_MESSAGE_MS = 3000;
+constexpr int ALERT_BALLOON_MS = 6000;
+constexpr int ALERT_MESSAGE_MS = 8000;
+
+// The columns whose text stops being live when the quotes do.
+bool is_value_field(const QString& field_name) {
+    return field_name == QLatin1String("price") || field_name == QLatin1String("change") ||
+           field_name == QLatin1String("change_pct");
+}
 
 // A failed save leaves the previous file on disk and the change in memory; nobody is told.
 void save_quietly(ConfigStore& config) {
@@ -73,6 +86,8 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
       _manager(manager),
       _hotkey(hotkey),
       _tray(tray),
+      _alerts(config),
+      _freshness(new QuoteFreshness(monitor, this)),
       _stocks(config.get_string_list("stocks")),
       _query_fetcher(new QuoteFetcher(this)) {
     setWindowTitle(
@@ -195,6 +210,7 @@ void MainWindow::_build_central() {
     _table->setAlternatingRowColors(true);
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    _table->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(_table, 1);
 
     auto* hint =
@@ -232,6 +248,11 @@ void MainWindow::_connect_signals() {
     connect(&_manager, &FloatManager::hidden_changed, this, &MainWindow::_on_hidden_changed);
     connect(&_hotkey, &GlobalHotkey::activated, this, &MainWindow::_on_boss_key);
     connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
+    connect(_table, &QTableWidget::customContextMenuRequested, this, &MainWindow::_on_table_menu);
+    connect(&_monitor, &QuoteMonitor::refreshed, this,
+            [this](const QDateTime&, bool in_session) { _on_refreshed(in_session); });
+    connect(_freshness, &QuoteFreshness::stale_changed, &_manager, &FloatManager::set_stale);
+    connect(_freshness, &QuoteFreshness::stale_changed, this, &MainWindow::_paint_stale_values);
     connect(_act_settings, &QAction::triggered, this, &MainWindow::open_settings);
     connect(_act_app_settings, &QAction::triggered, this, &MainWindow::_on_app_settings);
     connect(_act_toggle_visibility, &QAction::triggered, this, &MainWindow::_on_boss_key);
@@ -245,7 +266,7 @@ void MainWindow::_connect_signals() {
 QString MainWindow::_cell_text(const QString& code, const QString& field,
                                const Quote* quote) const {
     if (quote) {
-        return quote->field(field);
+        return StockAliases(_config).field(*quote, field);
     }
     return field == QLatin1String("code") ? strip_prefix(code) : QString::fromLatin1(PLACEHOLDER);
 }
@@ -271,6 +292,7 @@ void MainWindow::_rebuild_table() {
         }
     }
     _update_open_marks();
+    _paint_stale_values();
 }
 
 void MainWindow::_on_quotes_updated(const QuoteSnapshot& quotes) {
@@ -422,6 +444,8 @@ void MainWindow::_remove_selected() {
         for (const std::string& text : stale) {
             windows.erase(text);
         }
+        StockAliases(_config).forget(code);
+        _alerts.forget(code);
     }
 
     _write_stocks();
@@ -443,6 +467,92 @@ void MainWindow::_on_cell_double_clicked(int row, int column) {
                                  .arg(opened ? QStringLiteral("已开启") : QStringLiteral("已关闭"),
                                       strip_prefix(key.code), field_label(key.field)),
                              ACTION_MESSAGE_MS);
+}
+
+// ---- display names, price alerts and stale values ----
+
+void MainWindow::_on_table_menu(const QPoint& position) {
+    const int row = _table->rowAt(position.y());
+    if (row < 0 || row >= _stocks.size()) {
+        return;
+    }
+    const QString code = _stocks.at(row);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("row_menu"));
+    connect(menu.addAction(QStringLiteral("设置别名…")), &QAction::triggered, this,
+            [this, code] { _edit_alias(code); });
+    connect(menu.addAction(QStringLiteral("价格提醒…")), &QAction::triggered, this,
+            [this, code] { _edit_alerts(code); });
+    menu.exec(_table->viewport()->mapToGlobal(position));
+}
+
+void MainWindow::_edit_alias(const QString& code) {
+    StockAliases aliases(_config);
+    const Quote* quote = _monitor.quotes().find(code);
+    AliasDialog dialog(quote ? quote->name : QString::fromLatin1(PLACEHOLDER), strip_prefix(code),
+                       aliases.alias(code).value_or(QString()), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const std::optional<QString> alias = aliases.set(code, dialog.textValue());
+    save_quietly(_config);
+    // Shown at once, not at the next refresh.
+    _on_quotes_updated(_monitor.quotes());
+    _manager.refresh_texts();
+    statusBar()->showMessage(
+        alias ? QStringLiteral("已将 %1 显示为「%2」").arg(strip_prefix(code), *alias)
+              : QStringLiteral("已恢复 %1 的原名").arg(strip_prefix(code)),
+        ACTION_MESSAGE_MS);
+}
+
+void MainWindow::_edit_alerts(const QString& code) {
+    const Quote* quote = _monitor.quotes().find(code);
+    const QString name = quote ? StockAliases(_config).display_name(code, quote->name)
+                               : QString::fromLatin1(PLACEHOLDER);
+    std::optional<double> price;
+    bool ok = false;
+    if (const double value = quote ? quote->price.toDouble(&ok) : 0; ok && value > 0) {
+        price = value;
+    }
+    PriceAlertDialog dialog(QStringLiteral("%1（%2）").arg(name, strip_prefix(code)),
+                            _alerts.levels(code), price, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const AlertLevels levels = dialog.levels();
+    _alerts.set_levels(code, levels);
+    save_quietly(_config);
+    statusBar()->showMessage(levels.empty()
+                                 ? QStringLiteral("已取消 %1 的价格提醒").arg(strip_prefix(code))
+                                 : QStringLiteral("已设置 %1 的价格提醒").arg(strip_prefix(code)),
+                             ACTION_MESSAGE_MS);
+}
+
+void MainWindow::_on_refreshed(bool in_session) {
+    if (!in_session) {
+        return;
+    }
+    const QuoteSnapshot& quotes = _monitor.quotes();
+    const StockAliases aliases(_config);
+    for (const FiredAlert& alert : _alerts.check(quotes)) {
+        const QString text =
+            alert_text(aliases.display_name(alert.code, quotes.find(alert.code)->name), alert);
+        statusBar()->showMessage(text, ALERT_MESSAGE_MS);
+        _tray.notify(text, ALERT_BALLOON_MS);
+        _manager.flash_stock(alert.code);
+    }
+}
+
+void MainWindow::_paint_stale_values() {
+    const QBrush brush = _freshness->stale_since() ? QBrush(STALE_VALUE_COLOR) : QBrush();
+    for (int row = 0; row < _table->rowCount(); ++row) {
+        for (int column = 0; column < FIELD_ORDER.size(); ++column) {
+            QTableWidgetItem* item = _table->item(row, column);
+            if (item && is_value_field(FIELD_ORDER.at(column))) {
+                item->setForeground(brush);
+            }
+        }
+    }
 }
 
 // ---- tray, boss key and lifecycle ----

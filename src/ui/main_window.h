@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/price_alerts.h"
 #include "core/quote.h"
 #include "core/store.h"
 
@@ -23,12 +24,16 @@ class QPushButton;
 class QTableWidget;
 class QToolBar;
 class QuoteFetcher;
+class QuoteFreshness;
 class QuoteMonitor;
 class SettingsDialog;
 class TrayIcon;
 
 // Background of a table cell whose floating window is open: a faint blue.
 inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
+
+// Text of the table's value cells while the values are stale.
+inline const QColor STALE_VALUE_COLOR(0x88, 0x88, 0x88);
 
 // The program's one regular window: the watch list, the live quote table and the boss-key
 // handling. Closing it hides it while the tray icon is shown; without one it asks to quit,
@@ -74,6 +79,12 @@ private:
     void _remove_selected();
     void _on_cell_double_clicked(int row, int column);
 
+    void _on_table_menu(const QPoint& position);
+    void _edit_alias(const QString& code);
+    void _edit_alerts(const QString& code);
+    void _on_refreshed(bool in_session);
+    void _paint_stale_values();
+
     void _on_boss_key();
     void _on_hidden_changed(bool hidden);
     void _on_app_settings();
@@ -94,6 +105,8 @@ private:
     FloatManager& _manager;
     GlobalHotkey& _hotkey;
     TrayIcon& _tray;
+    PriceAlerts _alerts;
+    QuoteFreshness* _freshness = nullptr;
 
     QStringList _stocks;
     QuoteFetcher* _query_fetcher = nullptr;

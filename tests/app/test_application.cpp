@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "support/files.h"
 #include "support/scoped_env.h"
 #include "ui/float_manager.h"
+#include "ui/float_window.h"
 #include "ui/main_window.h"
 #include "ui/tray_icon.h"
 
@@ -53,6 +55,8 @@ private slots:
     void shutdown_saves();
     void tray_quit_stops_saves_releases_and_ends_the_loop();
     void closing_the_window_without_tray_quits();
+    void a_run_that_uses_no_alias_or_alert_leaves_the_file_unchanged();
+    void an_alias_shows_from_the_start();
 };
 
 void TestApplication::start_shows_the_window_and_reports_an_unusable_boss_key() {
@@ -135,6 +139,44 @@ void TestApplication::closing_the_window_without_tray_quits() {
     QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(program.quitting());
+}
+
+void TestApplication::a_run_that_uses_no_alias_or_alert_leaves_the_file_unchanged() {
+    Setup setup("{}");
+    {
+        // The file as the program writes it, with a window to reopen and a key of a later version.
+        ConfigStore writer(setup.path);
+        writer.load();
+        writer.stocks() = {"sh600519"};
+        writer.windows()["sh600519|price"] = {{"open", true}, {"x", 50}, {"y", 60}};
+        writer["later"] = {{"kept", true}};
+        QVERIFY(writer.save());
+    }
+    const QByteArray before = setup.saved();
+    Application program(*qApp, setup.path);
+    program.start();
+    QTRY_VERIFY_WITH_TIMEOUT(program.monitor->quotes().size() == 1, 5000);
+    program.shutdown();
+    QCOMPARE(setup.saved(), before);
+}
+
+void TestApplication::an_alias_shows_from_the_start() {
+    Setup setup(R"({"stocks": ["sh600519"], "aliases": {"sh600519": "甲"},
+                    "windows": {"sh600519|name": {"open": true}}})");
+    Application program(*qApp, setup.path);
+    program.start();
+    QTRY_VERIFY_WITH_TIMEOUT(program.monitor->quotes().size() == 1, 5000);
+    auto* table = program.window->findChild<QTableWidget*>(QStringLiteral("quote_table"));
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("甲"));
+    FloatWindow* name_window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<FloatWindow*>(widget); window && window->isVisible()) {
+            name_window = window;
+        }
+    }
+    QVERIFY(name_window);
+    QCOMPARE(name_window->text(), QStringLiteral("甲"));
+    program.shutdown();
 }
 
 QTEST_MAIN(TestApplication)

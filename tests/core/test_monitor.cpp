@@ -6,20 +6,12 @@
 #include "core/monitor.h"
 #include "core/quote_fetcher.h"
 #include "quote_sim.h"
+#include "support/fake_clock.h"
 #include "support/scoped_env.h"
 
 namespace {
 
 const QString REFRESHING = QStringLiteral("正在刷新行情…");
-
-class FakeClock final : public Clock {
-public:
-    QDateTime now() const override { return _now; }
-    void set(const QDateTime& now) { _now = now; }
-
-private:
-    QDateTime _now;
-};
 
 // The instant at a China date and time of day ("10:00:00" or "10:00:00.000").
 QDateTime china(const QDate& date, const QString& time) {
@@ -385,6 +377,43 @@ private slots:
         _settle();
         QCOMPARE(_requests(), 1);
         QCOMPARE(_statuses.last(), QStringLiteral("已更新 1 只 · 22:00:00 · 非交易时段"));
+    }
+
+    void reports_every_wake_and_reply_with_whether_values_should_be_live() {
+        using Moment = QPair<QDateTime, bool>;
+        QList<Moment> beats;
+        QList<Moment> replies;
+        connect(_monitor.get(), &QuoteMonitor::heartbeat, this,
+                [&beats](const QDateTime& now, bool live) {
+                    beats.append({now, live});
+                });
+        connect(_monitor.get(), &QuoteMonitor::refreshed, this,
+                [&replies](const QDateTime& at, bool live) {
+                    replies.append({at, live});
+                });
+        _monitor->set_codes({"sh600519"});
+        _monitor->start();
+        _settle();
+        QCOMPARE(beats, QList<Moment>{Moment(at("10:00:00"), true)});
+        QCOMPARE(replies, QList<Moment>{Moment(at("10:00:00"), true)});
+
+        _sim->options().http_status = 500;
+        _fire();  // the wake and its failure
+        QCOMPARE(beats.size(), 3);
+        QCOMPARE(beats.last(), Moment(at("10:00:04"), true));
+        QCOMPARE(replies.size(), 1);
+
+        _set_now(at("20:00:00"));
+        _monitor->refresh_now();
+        QCOMPARE(beats.last(), Moment(at("20:00:00"), false));
+
+        // A holiday's reply in session hours: the values are the last close.
+        _sim->options().http_status = 200;
+        _sim->options().fixed_date = QDate(2024, 1, 5);
+        _set_now(at("10:00:00", 9));
+        _monitor->refresh_now();
+        _settle();
+        QCOMPARE(replies.last(), Moment(at("10:00:00", 9), false));
     }
 
     void failures_back_off_and_keep_the_snapshot() {

@@ -103,6 +103,65 @@ private slots:
         QCOMPARE_JSON(saved["style"]["alpha"], Json(60));
     }
 
+    void a_file_that_never_used_the_optional_keys_keeps_its_bytes() {
+        // As the program writes it, with an unknown key at the end.
+        ConfigStore first(path());
+        first.load();
+        first.stocks().push_back("sh600519");
+        first["zeta"] = Json::array({1, 2});
+        QVERIFY(first.save());
+        const QByteArray before = read_file(path());
+
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE_JSON(store.optional_object(OptionalKey::aliases), Json::object());
+        QVERIFY(store.save());
+        QCOMPARE(read_file(path()), before);
+
+        // Used and emptied again: the keys leave the file with their last entry.
+        store.optional_object_to_change(OptionalKey::aliases)["sh600519"] = "甲";
+        store.optional_object_to_change(OptionalKey::alerts)["sh600519"] = {{"above", 10}};
+        QVERIFY(store.save());
+        QVERIFY(read_file(path()) != before);
+        store.optional_object_to_change(OptionalKey::aliases).erase("sh600519");
+        store.optional_object_to_change(OptionalKey::alerts).erase("sh600519");
+        QVERIFY(store.save());
+        QCOMPARE(read_file(path()), before);
+    }
+
+    void optional_keys_are_written_after_the_known_ones_and_before_unknown_ones() {
+        QVERIFY(write_file(path(),
+                           "{\"zeta\": 1, \"alerts\": {\"sh600519\": {\"above\": 1000, "
+                           "\"note\": \"x\"}}, \"interval\": 9, \"aliases\": {\"sh600519\": "
+                           "\"甲\"}}"));
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE_JSON(json_member(store.optional_object(OptionalKey::aliases), "sh600519"),
+                      Json("甲"));
+        QVERIFY(store.save());
+        const Json saved = Json::parse(read_file(path()).toStdString());
+        QCOMPARE(keys_of(saved), SAVED_KEYS + QStringList({"aliases", "alerts", "zeta"}));
+        QCOMPARE_JSON(saved["alerts"]["sh600519"], (Json{{"above", 1000}, {"note", "x"}}));
+    }
+
+    void optional_keys_of_another_type_read_as_absent_and_are_kept() {
+        QVERIFY(write_file(path(), "{\"aliases\": \"甲\", \"alerts\": [1]}"));
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE_JSON(store.optional_object(OptionalKey::aliases), Json::object());
+        QCOMPARE_JSON(store.optional_object(OptionalKey::alerts), Json::object());
+        QVERIFY(store.save());
+        Json saved = Json::parse(read_file(path()).toStdString());
+        QCOMPARE_JSON(saved["aliases"], Json("甲"));
+        QCOMPARE_JSON(saved["alerts"], Json::array({1}));
+
+        // A change replaces the value with an object.
+        store.optional_object_to_change(OptionalKey::aliases)["sz000001"] = "乙";
+        QVERIFY(store.save());
+        saved = Json::parse(read_file(path()).toStdString());
+        QCOMPARE_JSON(saved["aliases"], (Json{{"sz000001", "乙"}}));
+    }
+
     void window_records_load_unchanged() {
         QVERIFY(write_file(
             path(),

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/aliases.h"
 #include "core/store.h"
 #include "support/files.h"
 #include "support/offscreen_screens.h"
@@ -378,6 +379,80 @@ private slots:
         // Empty texts are left out of the detail.
         manager.set_quotes(snapshot_of({make_quote("sh600577", "", "12.34", "0.15", "1.23")}));
         QCOMPARE(price->_detail, QString("600577  12.34  +1.23%  +0.15"));
+    }
+
+    void an_alias_replaces_the_name_in_name_windows_and_every_detail() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        fixture.config->optional_object_to_change(OptionalKey::aliases) = {{"sz000001", "乙"}};
+        const WindowKey other_price{"sz000001", "price"};
+        manager.open(NAME);
+        manager.open(other_price);
+        manager.open(PRICE);
+        manager.set_quotes(
+            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23"),
+                         make_quote("sz000001", "平安银行", "9.00", "-0.10", "-1.10")}));
+        QCOMPARE(window_of(manager, NAME)->text(), QString("乙"));
+        QCOMPARE(window_of(manager, other_price)->_detail,
+                 QString("乙  000001  9.00  -1.10%  -0.10"));
+        QCOMPARE(window_of(manager, PRICE)->_detail, QString("name  600577  12.34  +1.23%  +0.15"));
+
+        // A new alias shows without waiting for quotes.
+        StockAliases(*fixture.config).set("sh600577", "甲");
+        StockAliases(*fixture.config).forget("sz000001");
+        manager.refresh_texts();
+        QCOMPARE(window_of(manager, NAME)->text(), QString("平安银行"));
+        QCOMPARE(window_of(manager, PRICE)->_detail, QString("甲  600577  12.34  +1.23%  +0.15"));
+    }
+
+    void stale_values_dim_every_window_and_say_where_they_stopped() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        manager.hide_all();
+        manager.open(NAME);
+        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        FloatWindow* price = window_of(manager, PRICE);
+
+        manager.set_stale(QDateTime(QDate(2024, 1, 8), QTime(10, 0, 5)));
+        QCOMPARE(shown_alpha(*price), 30);
+        QCOMPARE(shown_alpha(*window_of(manager, NAME)), 30);
+        QCOMPARE(price->_detail, QString("name  600577  12.34  +1.23%  +0.15 · 停在 10:00:05"));
+        // No quote, no detail: nothing to say where it stopped.
+        QCOMPARE(window_of(manager, NAME)->_detail, QString());
+        // A refresh that failed keeps the marker in the detail.
+        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        QVERIFY(price->_detail.endsWith(QString(" · 停在 10:00:05")));
+        // Opened while stale: dimmed from the start. The preview still lifts every window.
+        manager.open(CHANGE);
+        QCOMPARE(shown_alpha(*window_of(manager, CHANGE)), 30);
+        manager.set_preview(true);
+        QCOMPARE(shown_alpha(*price), 70);
+        manager.set_preview(false);
+
+        manager.set_stale(std::nullopt);
+        QCOMPARE(shown_alpha(*price), 60);
+        QCOMPARE(shown_alpha(*window_of(manager, CHANGE)), 60);
+        QCOMPARE(price->_detail, QString("name  600577  12.34  +1.23%  +0.15"));
+    }
+
+    void an_alert_flashes_the_shown_windows_of_its_stock() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        (*fixture.config)["flash_new_window"] = false;
+        manager.open(PRICE);
+        manager.open(CHANGE);
+        manager.open(NAME);
+        manager.flash_stock("sh600577");
+        QVERIFY(window_of(manager, PRICE)->flashing());
+        QVERIFY(window_of(manager, CHANGE)->flashing());
+        QVERIFY(!window_of(manager, NAME)->flashing());
+
+        // Hidden by the boss key: nothing lights up.
+        window_of(manager, PRICE)->stop_flash();
+        manager.hide_all();
+        manager.flash_stock("sh600577");
+        QVERIFY(!window_of(manager, PRICE)->flashing());
     }
 
     void a_stock_leaving_the_snapshot_collapses_its_detail() {

@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,12 +23,16 @@
 #include "core/quote_fetcher.h"
 #include "core/store.h"
 #include "quote_sim.h"
+#include "support/fake_clock.h"
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
+#include "support/modal.h"
 #include "support/scoped_env.h"
 #include "ui/app_settings_dialog.h"
 #include "ui/float_manager.h"
+#include "ui/float_window.h"
 #include "ui/main_window.h"
+#include "ui/price_alert_dialog.h"
 #include "ui/settings_dialog.h"
 #include "ui/tray_icon.h"
 
@@ -42,7 +49,7 @@ struct Rig {
         config = std::make_unique<ConfigStore>(path);
         config->load();
         fetcher = std::make_unique<QuoteFetcher>(nullptr, 2000);
-        monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 1);
+        monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 1, nullptr, &clock);
         manager = std::make_unique<FloatManager>(*config);
         auto backend = std::make_unique<FakeHotkeyBackend>();
         fake_hotkey = backend.get();
@@ -114,9 +121,52 @@ struct Rig {
         return nullptr;
     }
 
+    // Opens the menu of a table row, picks an entry and answers the dialog it brings with
+    // `answer`; returns how many dialogs were answered.
+    template <typename Dialog>
+    int use_row_menu(int row, const QString& entry, std::function<void(Dialog*)> answer) {
+        ModalAnswer<QMenu> menu(
+            [&entry](QMenu* open_menu) {
+                for (QAction* action : open_menu->actions()) {
+                    if (action->text() == entry) {
+                        open_menu->setActiveAction(action);
+                        QTest::keyClick(open_menu, Qt::Key_Return);
+                    }
+                }
+            },
+            &QApplication::activePopupWidget);
+        // A failed check inside `answer` leaves the dialog open: closed here, so the test ends.
+        ModalAnswer<Dialog> dialog([&answer](Dialog* open_dialog) {
+            answer(open_dialog);
+            if (open_dialog->isVisible()) {
+                open_dialog->reject();
+            }
+        });
+        const QRect cell = table()->visualItemRect(table()->item(row, 0));
+        emit table()->customContextMenuRequested(cell.center());
+        return dialog.seen();
+    }
+    // A reply of the monitor's own request, with the schedule stopped after it so that the
+    // simulator's prices never follow.
+    void reply(const QuoteSnapshot& quotes) {
+        emit fetcher->fetched(quotes);
+        monitor->stop();
+    }
+    FloatWindow* floating(const WindowKey& key) const {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<FloatWindow*>(widget);
+            if (window && window->key() == key && manager->is_open(key)) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
     QTemporaryDir dir;
     QString path;
     QuoteSimServer sim;
+    // A Monday morning in the session unless a test moves it.
+    FakeClock clock{china_date_time(QDate(2024, 1, 8), QTime(10, 0))};
     std::unique_ptr<ScopedEnv> endpoint;
     FakeHotkeyBackend* fake_hotkey = nullptr;
     std::unique_ptr<ConfigStore> config;
@@ -127,6 +177,14 @@ struct Rig {
     std::unique_ptr<TrayIcon> tray;
     std::unique_ptr<MainWindow> window;
 };
+
+QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
+    QuoteSnapshot snapshot;
+    for (const Quote& quote : quotes) {
+        snapshot.insert(quote);
+    }
+    return snapshot;
+}
 
 Quote make_quote(const QString& code, const QString& name, const QString& price) {
     Quote quote;
@@ -161,6 +219,10 @@ private slots:
     void boss_key_takes_the_open_panels_along();
     void close_hides_into_tray();
     void close_without_tray_asks_to_quit();
+    void alias_from_the_row_menu_shows_everywhere_at_once();
+    void price_alert_fires_once_and_is_set_from_the_row_menu();
+    void stale_values_turn_grey_and_dim_until_a_good_reply();
+    void removing_a_stock_drops_its_alias_and_alerts();
 };
 
 void TestMainWindow::builds_title_toolbar_and_table() {
@@ -465,6 +527,148 @@ void TestMainWindow::close_without_tray_asks_to_quit() {
     rig.window->show();
     QVERIFY(rig.window->close());
     QCOMPARE(quit.size(), 1);
+}
+
+void TestMainWindow::alias_from_the_row_menu_shows_everywhere_at_once() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz000001"}}, {"aliases", {{"sh600519", "甲"}}}});
+    rig.window->show();
+    rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
+                           make_quote("sz000001", QStringLiteral("平安银行"), "10.50")}));
+    rig.manager->open({"sh600519", "name"});
+    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("甲"));
+    QCOMPARE(rig.floating({"sh600519", "name"})->text(), QStringLiteral("甲"));
+    QCOMPARE(rig.table()->item(1, 0)->text(), QStringLiteral("平安银行"));
+
+    QCOMPARE(rig.use_row_menu<QInputDialog>(
+                 0, QStringLiteral("设置别名…"),
+                 [](QInputDialog* dialog) {
+                     QCOMPARE(dialog->windowTitle(), QStringLiteral("设置别名"));
+                     QCOMPARE(dialog->labelText(), QStringLiteral("贵州茅台（600519）的显示名称，"
+                                                                  "留空恢复原名："));
+                     QCOMPARE(dialog->textValue(), QStringLiteral("甲"));
+                     dialog->setTextValue(QStringLiteral(" 乙 "));
+                     dialog->accept();
+                 }),
+             1);
+    QCOMPARE(rig.status(), QStringLiteral("已将 600519 显示为「乙」"));
+    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("乙"));
+    QCOMPARE(rig.floating({"sh600519", "name"})->text(), QStringLiteral("乙"));
+    QVERIFY(rig.saved_document()["aliases"] == (Json{{"sh600519", "乙"}}));
+
+    // Cancel changes nothing; an empty name brings the provider's back and empties the file.
+    rig.use_row_menu<QInputDialog>(0, QStringLiteral("设置别名…"),
+                                   [](QInputDialog* dialog) { dialog->reject(); });
+    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("乙"));
+    rig.use_row_menu<QInputDialog>(0, QStringLiteral("设置别名…"), [](QInputDialog* dialog) {
+        dialog->setTextValue(QString());
+        dialog->accept();
+    });
+    QCOMPARE(rig.status(), QStringLiteral("已恢复 600519 的原名"));
+    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("贵州茅台"));
+    QCOMPARE(rig.floating({"sh600519", "name"})->text(), QStringLiteral("贵州茅台"));
+    QVERIFY(!rig.saved_document().contains("aliases"));
+}
+
+void TestMainWindow::price_alert_fires_once_and_is_set_from_the_row_menu() {
+    Rig rig(Json{{"stocks", {"sh600519"}},
+                 {"aliases", {{"sh600519", "甲"}}},
+                 {"alerts", {{"sh600519", {{"above", 1000}}}}}});
+    rig.window->show();
+    rig.manager->open({"sh600519", "price"});
+    QStringList messages;
+    QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged,
+                     [&messages](const QString& text) { messages << text; });
+    const QuoteSnapshot quotes =
+        snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88")});
+
+    rig.reply(quotes);
+    const QString fired = QStringLiteral("甲 现价 1309.88，高于 1000.00");
+    QCOMPARE(rig.status(), fired);
+    QVERIFY(rig.floating({"sh600519", "price"})->flashing());
+    rig.reply(quotes);
+    rig.reply(quotes);
+    QCOMPARE(messages.count(fired), 1);
+
+    rig.use_row_menu<PriceAlertDialog>(
+        0, QStringLiteral("价格提醒…"), [](PriceAlertDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("价格提醒"));
+            auto* above = dialog->findChild<QCheckBox*>("above_check");
+            auto* below = dialog->findChild<QCheckBox*>("below_check");
+            auto* below_value = dialog->findChild<QDoubleSpinBox*>("below_value");
+            QCOMPARE(above->text(), QStringLiteral("高于"));
+            QVERIFY(above->isChecked());
+            QCOMPARE(dialog->findChild<QDoubleSpinBox*>("above_value")->value(), 1000.0);
+            QCOMPARE(below->text(), QStringLiteral("低于"));
+            QVERIFY(!below->isChecked());
+            QVERIFY(!below_value->isEnabled());
+            QCOMPARE(below_value->value(), 1309.88);  // an unset level starts at the price
+            below->setChecked(true);
+            below_value->setValue(1400);
+            dialog->accept();
+        });
+    QCOMPARE(rig.status(), QStringLiteral("已设置 600519 的价格提醒"));
+    QVERIFY(rig.saved_document()["alerts"] ==
+            (Json{{"sh600519", {{"above", 1000}, {"below", 1400}}}}));
+    // Both levels armed again; outside a session nothing fires.
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(20, 0)));
+    rig.reply(quotes);
+    QCOMPARE(messages.count(fired), 1);
+    rig.clock.set(china_date_time(QDate(2024, 1, 9), QTime(10, 0)));
+    rig.reply(quotes);
+    QCOMPARE(messages.count(fired), 2);
+    QCOMPARE(rig.status(), QStringLiteral("甲 现价 1309.88，低于 1400.00"));
+
+    rig.use_row_menu<PriceAlertDialog>(
+        0, QStringLiteral("价格提醒…"), [](PriceAlertDialog* dialog) {
+            dialog->findChild<QCheckBox*>("above_check")->setChecked(false);
+            dialog->findChild<QCheckBox*>("below_check")->setChecked(false);
+            dialog->accept();
+        });
+    QCOMPARE(rig.status(), QStringLiteral("已取消 600519 的价格提醒"));
+    QVERIFY(!rig.saved_document().contains("alerts"));
+}
+
+void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
+    Rig rig(Json{{"stocks", {"sh600519"}}});
+    rig.window->show();
+    rig.manager->open({"sh600519", "price"});
+    const QuoteSnapshot quotes =
+        snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88")});
+    rig.reply(quotes);
+
+    // An hour of failed requests.
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0)));
+    emit rig.fetcher->failed(QStringLiteral("超时"));
+    rig.monitor->stop();
+    for (int column = 0; column < FIELD_ORDER.size(); ++column) {
+        const bool value = column >= 2;
+        QCOMPARE(rig.table()->item(0, column)->foreground().style() != Qt::NoBrush, value);
+        if (value) {
+            QCOMPARE(rig.table()->item(0, column)->foreground().color(), STALE_VALUE_COLOR);
+        }
+    }
+    FloatWindow* window = rig.floating({"sh600519", "price"});
+    // The computer's own time of the last good reply.
+    const QString stopped =
+        china_date_time(QDate(2024, 1, 8), QTime(10, 0)).toLocalTime().toString("HH:mm:ss");
+    QVERIFY(window->detail().endsWith(QStringLiteral(" · 停在 ") + stopped));
+
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0, 4)));
+    rig.reply(quotes);
+    QCOMPARE(rig.table()->item(0, 2)->foreground().style(), Qt::NoBrush);
+    QVERIFY(!window->detail().contains(QStringLiteral("停在")));
+}
+
+void TestMainWindow::removing_a_stock_drops_its_alias_and_alerts() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz000001"}},
+                 {"aliases", {{"sh600519", "甲"}, {"sz000001", "乙"}}},
+                 {"alerts", {{"sh600519", {{"above", 1000}}}}}});
+    rig.window->show();
+    rig.table()->selectRow(0);
+    rig.toolbar_action(QStringLiteral("删除自选"))->trigger();
+    const Json saved = rig.saved_document();
+    QVERIFY(saved["aliases"] == (Json{{"sz000001", "乙"}}));
+    QVERIFY(!saved.contains("alerts"));
 }
 
 QTEST_MAIN(TestMainWindow)

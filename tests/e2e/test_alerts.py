@@ -1,0 +1,55 @@
+"""A price level the price is beyond during a session: one balloon that names the stock by its
+alias, and none again while the price stays there; the table shows the alias too."""
+
+import os
+import re
+import sys
+
+import harness
+from harness import check, wait_for
+
+PROGRAM, QUOTE_SIM, LIBFAKETIME = sys.argv[1], sys.argv[2], sys.argv[3]
+# A Monday morning in China: the program refreshes and judges alerts only in sessions.
+SESSION_TIME = "2026-10-19 10:30:00"
+
+
+def test_alert_balloon_once_with_the_alias():
+    with harness.Desktop(accessibility=True) as desktop, \
+            harness.QuoteSim(desktop, QUOTE_SIM, ["--start-at", SESSION_TIME]) as sim:
+        appdata = os.path.join(desktop.workdir, "appdata")
+        harness.write_config(appdata, {
+            "stocks": ["sh600519"],
+            "interval": 1,
+            "aliases": {"sh600519": "甲"},
+            "alerts": {"sh600519": {"above": 1}},
+        })
+        program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
+            "TZ": "Asia/Shanghai",
+            "LD_PRELOAD": LIBFAKETIME,
+            "FAKETIME": f"@{SESSION_TIME}",
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+            "NO_FAKE_STAT": "1",
+        })
+        program.wait_main_window()
+        a11y = harness.Accessibility(desktop)
+        alert = re.compile(r"^甲 现价 \d+\.\d+，高于 1\.00$")
+
+        def alert_texts():
+            return [text for text in a11y.texts(program.pid) if alert.match(text)]
+        wait_for(alert_texts, 15, "the alert balloon")
+        rows = a11y.table_rows(program.pid)
+        check(rows and rows[0][0] == "甲", f"the name cell does not show the alias: {rows}")
+
+        # The balloon goes after 6 s; the price stays above the level, so no other follows.
+        wait_for(lambda: not alert_texts(), 10, "the balloon to go")
+        requests = len(sim.requested_code_lists())
+        wait_for(lambda: len(sim.requested_code_lists()) >= requests + 3, 10,
+                 "three more refreshes")
+        check(not alert_texts(), "the alert came again while the price stayed above the level")
+
+        program.quit_from_tray()
+        check(program.wait_exit() == 0, "the program did not end with 0")
+
+
+if __name__ == "__main__":
+    sys.exit(harness.run_tests([test_alert_balloon_once_with_the_alias]))
