@@ -1,8 +1,10 @@
 // The least a Qt Widgets program costs for the work the program does all day, for comparison
 // with the program's own figures: a tray icon, a window with Chinese captions shown at the start
 // and then put away, and tiny translucent always-on-top windows whose numbers change after
-// every HTTP reply, one GET a second. Nothing is parsed, stored or laid out beyond that.
-//   lanmoor-qt-floor <quote address> <window count>
+// every HTTP reply, one GET a second. Nothing is parsed, stored or laid out beyond that. With
+// "idle" it sends one GET at the start and then only waits, as the program does outside trading
+// hours.
+//   lanmoor-qt-floor <quote address> <window count> [idle]
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
@@ -51,9 +53,10 @@ private:
 int main(int argc, char* argv[]) {
     native_window::prepare_display_connection();
     QApplication application(argc, argv);
-    if (argc != 3) {
+    if (argc < 3 || argc > 4 || (argc == 4 && qstrcmp(argv[3], "idle") != 0)) {
         return 2;
     }
+    const bool idle = argc == 4;
     const QUrl address(QString::fromLocal8Bit(argv[1]));
     const int count = QString::fromLocal8Bit(argv[2]).toInt();
 
@@ -75,8 +78,7 @@ int main(int argc, char* argv[]) {
 
     QNetworkAccessManager network;
     int round = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
+    const auto fetch = [&] {
         QNetworkReply* reply = network.get(QNetworkRequest(address));
         QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
             reply->readAll();
@@ -86,7 +88,13 @@ int main(int argc, char* argv[]) {
                 windows[i]->set_number(1000.0 + round + static_cast<double>(i) / 100.0);
             }
         });
-    });
-    tick.start(1000);
+    };
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, fetch);
+    if (idle) {
+        QTimer::singleShot(0, fetch);
+    } else {
+        tick.start(1000);
+    }
     return QApplication::exec();
 }

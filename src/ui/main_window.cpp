@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -63,6 +65,24 @@ QStringList market_codes_only(const QStringList& entries) {
         }
     }
     return codes;
+}
+
+// Qt sizes header sections in bold, which loads a whole bold Chinese face (megabytes) only to
+// measure captions that are drawn in the regular one until a row is selected. The captions are
+// all ideographs, whose advance is the same in both weights, so the regular face measures them
+// alike.
+void measure_captions_in_drawn_font(QTableWidget& table) {
+    QHeaderView& header = *table.horizontalHeader();
+    for (int column = 0; column < table.columnCount(); ++column) {
+        QTableWidgetItem* caption = table.horizontalHeaderItem(column);
+        QStyleOptionHeader option;
+        option.initFrom(&header);
+        option.orientation = Qt::Horizontal;
+        option.section = column;
+        option.text = caption->text();
+        caption->setSizeHint(header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option,
+                                                              QSize(100, 30), &header));
+    }
 }
 
 }  // namespace
@@ -193,6 +213,7 @@ void MainWindow::_build_central() {
         captions << field_label(field_name);
     }
     _table->setHorizontalHeaderLabels(captions);
+    measure_captions_in_drawn_font(*_table);
     _table->verticalHeader()->setVisible(false);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
