@@ -13,7 +13,10 @@ bool supported_virtual_key(unsigned key) {
             return true;
         }
     }
-    return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || (key >= 0x70 && key <= 0x87);
+    // Letters, digits, F1–F24, and the keypad's digits and operators (no separator key).
+    const bool keypad = key >= 0x60 && key <= 0x6F && key != 0x6C;
+    return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') ||
+           (key >= 0x70 && key <= 0x87) || keypad;
 }
 
 void check(const QString& text) {
