@@ -175,7 +175,8 @@ def test_a_failed_save_is_told_and_the_next_one_writes(desktop):
         os.makedirs(os.path.join(blocker, "inside"))
     else:
         os.chmod(folder, 0o500)
-    drag(desktop, window, 120, 60)
+    desktop.drag(window, 120, 60)
+    time.sleep(0.3)
     wait_for(lambda: any(text.startswith("设置未能保存：")
                          for text in status_and_labels(a11y, program.pid)),
              10, "the failed save in the status bar")
@@ -186,7 +187,8 @@ def test_a_failed_save_is_told_and_the_next_one_writes(desktop):
         shutil.rmtree(blocker)
     else:
         os.chmod(folder, 0o700)
-    drag(desktop, window, 60, 40)
+    desktop.drag(window, 60, 40)
+    time.sleep(0.3)
     info = desktop.window_info(window)
     wait_for(lambda: harness.read_config(path)["windows"]["sh600519|price"]
              == {"open": True, "x": info["x"], "y": info["y"]},
@@ -194,16 +196,6 @@ def test_a_failed_save_is_told_and_the_next_one_writes(desktop):
                          f"{json.dumps(harness.read_config(path)['windows'])}")
     program.kill()
 
-
-def drag(desktop, window, dx, dy):
-    info = desktop.window_info(window)
-    x, y = info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
-    desktop.xdotool("mousemove", str(x), str(y))
-    desktop.xdotool("mousedown", "1")
-    for step in range(1, 5):
-        desktop.xdotool("mousemove", str(x + dx * step // 4), str(y + dy * step // 4))
-    desktop.xdotool("mouseup", "1")
-    time.sleep(0.3)
 
 
 def test_a_folder_that_cannot_be_made_stops_the_start(desktop):

@@ -39,17 +39,6 @@ def complete_document(path):
     return document
 
 
-def drag(desktop, window, dx, dy):
-    info = desktop.window_info(window)
-    x, y = info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
-    desktop.xdotool("mousemove", str(x), str(y))
-    desktop.xdotool("mousedown", "1")
-    for step in range(1, 5):
-        # xdotool reads a negative number as an option: stay on the screen
-        desktop.xdotool("mousemove", str(max(0, x + dx * step // 4)),
-                        str(max(0, y + dy * step // 4)))
-    desktop.xdotool("mouseup", "1")
-
 
 def test_kill_after_moves_leaves_a_complete_configuration():
     random.seed(os.environ.get("LANMOOR_FAULT_SEED", time.time_ns()))
@@ -74,7 +63,7 @@ def test_kill_after_moves_leaves_a_complete_configuration():
             # Back and forth, so that the windows stay on the screen round after round.
             direction = 1 if round_number % 2 else -1
             for _ in range(random.randint(2, 6)):
-                drag(desktop, random.choice(floating), direction * 30, direction * 20)
+                desktop.drag(random.choice(floating), direction * 30, direction * 20)
                 moves += 1
             time.sleep(random.uniform(0, 0.02))
             os.kill(program.pid, signal.SIGKILL)
