@@ -74,6 +74,7 @@ class Desktop:
         self._processes = []
         self.env = None
         self.display = None
+        self._last_click = float("-inf")
 
     def __enter__(self):
         try:
@@ -212,9 +213,18 @@ class Desktop:
         self.xdotool("windowactivate", "--sync", str(window))
         self.xdotool("key", "alt+F4")
 
+    # Longer than the toolkit's double-click time (400 ms): a second press sooner than that is
+    # delivered as a double click only, which a tray icon or a window may treat differently.
+    CLICK_SPACING = 0.6
+
     def click(self, window, button="1"):
+        """One single click, never the second half of a double click."""
+        since = time.monotonic() - self._last_click
+        if since < self.CLICK_SPACING:
+            time.sleep(self.CLICK_SPACING - since)
         self.xdotool("mousemove", "--window", str(window), "8", "8")
         self.xdotool("click", button)
+        self._last_click = time.monotonic()
 
     def window_type(self, window):
         result = subprocess.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"],

@@ -91,7 +91,6 @@ def test_balloons_panels_and_places_with_a_tray_host():
         placed = desktop.window_info(main)
         desktop.click(icon)
         wait_for(lambda: not desktop.viewable(main), 5, "a tray click to hide the main window")
-        time.sleep(0.6)  # two clicks closer together are one double click
         desktop.click(icon)
         wait_for(lambda: desktop.viewable(main), 5, "a tray click to show the main window")
         again = desktop.window_info(main)
