@@ -1,6 +1,6 @@
 # Installed layout and packages. The program and the shipped data are installed by
 # src/CMakeLists.txt (bin/ and share/lanmoor/assets); this adds the desktop integration, the
-# Windows version resource and Qt runtime, and the CPack generators (.deb, NSIS, WiX).
+# Windows version resource and runtime, and the CPack generators (.deb, NSIS, WiX).
 
 set(LANMOOR_ICON "${PROJECT_SOURCE_DIR}/assets/icon.png")
 # Configure again when the icon appears or changes: its size names the theme folder.
@@ -49,38 +49,7 @@ if(WIN32)
                    "${PROJECT_BINARY_DIR}/lanmoor_version.rc" @ONLY)
     target_sources(lanmoor PRIVATE "${PROJECT_BINARY_DIR}/lanmoor_version.rc")
 
-    # windeployqt copies the Qt DLLs and plugins (platform, styles, TLS, image formats) the
-    # executable needs next to it in the installed bin folder.
-    if(TARGET Qt6::windeployqt)
-        set(windeployqt "$<TARGET_FILE:Qt6::windeployqt>")
-    else()
-        # Qt6_DIR is <Qt>/lib/cmake/Qt6; the tool sits in <Qt>/bin.
-        find_program(LANMOOR_WINDEPLOYQT windeployqt REQUIRED
-                     HINTS "${Qt6_DIR}/../../../bin" "${QT6_INSTALL_PREFIX}/bin")
-        set(windeployqt "${LANMOOR_WINDEPLOYQT}")
-    endif()
-    install(CODE "
-        execute_process(
-            COMMAND \"${windeployqt}\" --no-translations --no-system-d3d-compiler
-                    --no-opengl-sw --no-compiler-runtime
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lanmoor.exe\"
-            RESULT_VARIABLE result)
-        if(NOT result EQUAL 0)
-            message(FATAL_ERROR \"windeployqt failed: \${result}\")
-        endif()
-    ")
-    # The compiler's runtime DLLs: MSVC's through InstallRequiredSystemLibraries, MinGW's from
-    # the compiler's folder.
-    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION "${CMAKE_INSTALL_BINDIR}")
-    include(InstallRequiredSystemLibraries)
-    if(MINGW)
-        get_filename_component(mingw_bin_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
-        foreach(runtime IN ITEMS libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
-            if(EXISTS "${mingw_bin_dir}/${runtime}")
-                install(FILES "${mingw_bin_dir}/${runtime}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
-            endif()
-        endforeach()
-    endif()
+    include(${CMAKE_CURRENT_LIST_DIR}/windows_qt_runtime.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME lanmoor)
