@@ -31,6 +31,7 @@ constexpr int FOUR_BYTE_SUPPLEMENTARY_COUNT = 0x100000;
 struct Tables {
     std::array<char16_t, TWO_BYTE_COUNT> two_byte;
     std::array<char16_t, FOUR_BYTE_BMP_COUNT> four_byte;
+    bool has_four_byte = false;
 };
 
 bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
@@ -56,16 +57,23 @@ QByteArray four_byte_sequence(int linear) {
     return bytes;
 }
 
-// The platform's GB18030 decoder: Qt's when it has one (ICU), else the system's code page.
-std::optional<QString> platform_decode(const QByteArray& bytes) {
+// The platform's decoder for sequences of the given width: Qt's GB18030 decoder when it has one
+// (ICU), else the system's code page 54936 (GB18030). Two-byte sequences are GBK's, which code
+// page 936 decodes as well, so a system without 54936 still reads them.
+std::optional<QString> platform_decode(const QByteArray& bytes, [[maybe_unused]] int width) {
     QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
     if (decoder.isValid()) {
         return QString(decoder.decode(bytes));
     }
 #ifdef Q_OS_WIN
-    if (auto text = decode_code_page(
-            54936, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        return QString::fromStdU16String(*text);
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    for (const unsigned int code_page : {54936U, 936U}) {
+        if (code_page == 936 && width != 2) {
+            break;
+        }
+        if (auto text = decode_code_page(code_page, view)) {
+            return QString::fromStdU16String(*text);
+        }
     }
 #endif
     return std::nullopt;
@@ -81,7 +89,7 @@ bool fill_table(std::array<char16_t, N>& table, QByteArray (*sequence)(int), int
     for (std::size_t i = 0; i < N; ++i) {
         all.append(sequence(static_cast<int>(i)));
     }
-    const std::optional<QString> text = platform_decode(all);
+    const std::optional<QString> text = platform_decode(all, width);
     if (!text) {
         table.fill(REPLACEMENT);
         return false;
@@ -93,7 +101,7 @@ bool fill_table(std::array<char16_t, N>& table, QByteArray (*sequence)(int), int
         return true;
     }
     for (std::size_t i = 0; i < N; ++i) {
-        const std::optional<QString> one = platform_decode(sequence(static_cast<int>(i)));
+        const std::optional<QString> one = platform_decode(sequence(static_cast<int>(i)), width);
         table[i] = one && one->size() == 1 ? one->at(0).unicode() : REPLACEMENT;
     }
     return true;
@@ -102,20 +110,23 @@ bool fill_table(std::array<char16_t, N>& table, QByteArray (*sequence)(int), int
 const Tables& tables() {
     static const std::unique_ptr<const Tables> built = [] {
         auto made = std::make_unique<Tables>();
-        const bool two = fill_table(made->two_byte, two_byte_sequence, 2);
-        const bool four = fill_table(made->four_byte, four_byte_sequence, 4);
-        if (!two || !four) {
+        if (!fill_table(made->two_byte, two_byte_sequence, 2)) {
             std::fputs(
-                "lanmoor: no GB18030 decoder on this system; quote names will show as "
+                "lanmoor: no GBK decoder on this system; quote names will show as "
                 "\xEF\xBF\xBD\n",
                 stderr);
         }
+        made->has_four_byte = fill_table(made->four_byte, four_byte_sequence, 4);
         return std::unique_ptr<const Tables>(std::move(made));
     }();
     return *built;
 }
 
 }  // namespace
+
+bool gbk_decodes_four_byte_sequences() {
+    return tables().has_four_byte;
+}
 
 QString decode_gbk(QByteArrayView bytes) {
     const Tables& table = tables();

@@ -48,10 +48,6 @@ private slots:
             << bytes({0xD6, 0x22, 0x3B}) << QString::fromUtf16(u"\uFFFD\";");
         QTest::newRow("0xFF trail goes with its lead")
             << bytes({0xD6, 0xFF, 0x41}) << QString::fromUtf16(u"\uFFFDA");
-        QTest::newRow("four-byte, first of the BMP")
-            << bytes({0x81, 0x30, 0x81, 0x30}) << QString::fromUtf16(u"\u0080");
-        QTest::newRow("four-byte, last of the BMP")
-            << bytes({0x84, 0x31, 0xA4, 0x39}) << QString::fromUtf16(u"\uFFFF");
         QTest::newRow("four-byte, first supplementary")
             << bytes({0x90, 0x30, 0x81, 0x30}) << QString::fromUcs4(U"\U00010000");
         QTest::newRow("four-byte, CJK extension B")
@@ -74,6 +70,24 @@ private slots:
     void decodes_byte_strings() {
         QFETCH(QByteArray, input);
         QFETCH(QString, expected);
+        QCOMPARE(decode_gbk(input), expected);
+    }
+
+    // Four-byte sequences of the BMP come from the system's GB18030 table.
+    void decodes_four_byte_sequences_of_the_bmp_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first") << bytes({0x81, 0x30, 0x81, 0x30}) << QString::fromUtf16(u"\u0080");
+        QTest::newRow("last") << bytes({0x84, 0x31, 0xA4, 0x39}) << QString::fromUtf16(u"\uFFFF");
+    }
+
+    void decodes_four_byte_sequences_of_the_bmp() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, expected);
+        if (!gbk_decodes_four_byte_sequences()) {
+            QCOMPARE(decode_gbk(input), QString(QChar(u'\uFFFD')));
+            QSKIP("this system has no GB18030 table (Windows without code page 54936)");
+        }
         QCOMPARE(decode_gbk(input), expected);
     }
 
