@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QWidget>
 #include <cstdint>
 
@@ -18,6 +20,9 @@ Qt::WindowFlags extra_flags() {
 bool system_move(QWidget& window, QPoint global_pos) {
     win32::start_system_move(static_cast<std::uintptr_t>(window.winId()), global_pos.x(),
                              global_pos.y());
+    // The system's move loop tells the toolkit of each move through its queue, and the last
+    // moves may still wait there: deliver them, so that pos() is where the window now stands.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return true;
 }
 
