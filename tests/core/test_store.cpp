@@ -241,11 +241,15 @@ private slots:
     }
     void only_a_regular_file_is_read() {
         QFETCH(QString, kind);
+#ifdef Q_OS_WIN
+        QSKIP("a Windows folder holds no devices and no named pipes");
+#else
         if (kind == "zero") {
             QVERIFY(QFile::link("/dev/zero", path()));
         } else {
             QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
         }
+#endif
         ConfigStore store(path());
         QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
         QVERIFY(store.load_failed());

@@ -1,7 +1,6 @@
 // The quote table and a floating window while the provider fails in every way we know of:
 // they keep their last values, the status names the failure and counts it, and the next good
 // reply brings every value up to date.
-#include <sys/socket.h>
 #include <QApplication>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -21,6 +20,7 @@
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
+#include "support/socket_reset.h"
 #include "ui/float_manager.h"
 #include "ui/float_window.h"
 #include "ui/main_window.h"
@@ -110,11 +110,7 @@ private:
                 const QByteArray body = _sim.reply_body(codes);
                 _send(socket, "200 OK", "text/html; charset=GBK", body, body.size() / 2);
                 socket->flush();
-                // Closing with a zero linger time sends a reset instead of an orderly end.
-                const linger reset{1, 0};
-                ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
-                             &reset, sizeof reset);
-                socket->abort();
+                abort_with_reset(*socket);
                 break;
             }
             case Fault::NeverAnswers:

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "support/modal.h"
+#include "support/spied_json.h"
 #include "ui/settings_dialog.h"
 
 namespace {
@@ -79,7 +80,7 @@ QString recorded(const SettingsDialog& dialog) {
 }
 
 Json last_style(const QSignalSpy& spy) {
-    return spy.constLast().at(0).value<Json>();
+    return spied_json(spy.constLast().at(0));
 }
 
 }  // namespace
