@@ -69,6 +69,23 @@ if(WIN32)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_MUI_FINISHPAGE_RUN lanmoor.exe)
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY "${CMAKE_INSTALL_BINDIR}")
+    # A 64-bit program goes into the 64-bit "Program Files".
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    # A 64-bit installer for a 64-bit program, whose file properties carry the version as the
+    # executable's do. (NSIS strings in single quotes: CPack passes double quotes on unescaped.)
+    string(JOIN "\n" CPACK_NSIS_DEFINES
+        "Target amd64-unicode"
+        "VIProductVersion '${LANMOOR_VERSION_DOTS}'"
+        "VIAddVersionKey 'ProductName' 'Lanmoor'"
+        "VIAddVersionKey 'FileDescription' 'Lanmoor ${PROJECT_VERSION} Setup'"
+        "VIAddVersionKey 'FileVersion' '${LANMOOR_VERSION_DOTS}'"
+        "VIAddVersionKey 'ProductVersion' '${LANMOOR_VERSION_DOTS}'"
+        "VIAddVersionKey 'CompanyName' 'Lanmoor'"
+        "VIAddVersionKey 'LegalCopyright' 'Lanmoor developers'")
+    # Start at login would point at a program that is gone: the uninstaller removes it. The
+    # user's configuration in %APPDATA%\Vessamo stays for a later install.
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+        "DeleteRegValue HKCU 'Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run' 'Lanmoor'")
     # WiX (CPACK_GENERATOR=WIX) needs a fixed upgrade code so that a new version replaces
     # the old one.
     set(CPACK_WIX_UPGRADE_GUID "6B0C8E64-3E2B-4F55-9C1E-6E3A1D6B2F10")

@@ -31,7 +31,7 @@ constexpr int FOUR_BYTE_SUPPLEMENTARY_COUNT = 0x100000;
 struct Tables {
     std::array<char16_t, TWO_BYTE_COUNT> two_byte;
     std::array<char16_t, FOUR_BYTE_BMP_COUNT> four_byte;
-    bool has_four_byte = false;
+    bool gb18030 = false;
 };
 
 bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
@@ -116,7 +116,7 @@ const Tables& tables() {
                 "\xEF\xBF\xBD\n",
                 stderr);
         }
-        made->has_four_byte = fill_table(made->four_byte, four_byte_sequence, 4);
+        made->gb18030 = fill_table(made->four_byte, four_byte_sequence, 4);
         return std::unique_ptr<const Tables>(std::move(made));
     }();
     return *built;
@@ -124,8 +124,8 @@ const Tables& tables() {
 
 }  // namespace
 
-bool gbk_decodes_four_byte_sequences() {
-    return tables().has_four_byte;
+bool gbk_decodes_gb18030() {
+    return tables().gb18030;
 }
 
 QString decode_gbk(QByteArrayView bytes) {

@@ -8,7 +8,8 @@
 // decoding never fails.
 QString decode_gbk(QByteArrayView bytes);
 
-// Whether this system decodes GB18030's four-byte sequences of the BMP (a Windows without code
-// page 54936 has GBK only); where it does not, they become U+FFFD. Names from the quote
-// provider are GBK, so they decode either way.
-bool gbk_decodes_four_byte_sequences();
+// Whether this system has GB18030's own table. A Windows without code page 54936 has GBK's
+// (code page 936) only: it maps a few pairs differently (A2 E3 to a private-use character, not
+// the euro sign) and four-byte sequences of the BMP become U+FFFD. The quote provider's names are
+// GBK, so they decode either way.
+bool gbk_decodes_gb18030();

@@ -34,8 +34,6 @@ private slots:
         QTest::newRow("full-width letter")
             << bytes({0xCD, 0xF2, 0xBF, 0xC6, 0xA3, 0xC1}) << QString::fromUtf16(u"万科Ａ");
         QTest::newRow("trail byte below 0x7F") << bytes({0x81, 0x40}) << QString::fromUtf16(u"丂");
-        QTest::newRow("euro as a pair, not as 0x80")
-            << bytes({0xA2, 0xE3}) << QString::fromUtf16(u"€");
         QTest::newRow("0x80 and 0xFF alone")
             << bytes({0x80, 0x41, 0xFF}) << QString::fromUtf16(u"\uFFFDA\uFFFD");
         QTest::newRow("mixed valid and invalid")
@@ -73,20 +71,22 @@ private slots:
         QCOMPARE(decode_gbk(input), expected);
     }
 
-    // Four-byte sequences of the BMP come from the system's GB18030 table.
-    void decodes_four_byte_sequences_of_the_bmp_data() {
+    // These come from the system's GB18030 table, which GBK's lacks.
+    void decodes_with_the_gb18030_table_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first") << bytes({0x81, 0x30, 0x81, 0x30}) << QString::fromUtf16(u"\u0080");
-        QTest::newRow("last") << bytes({0x84, 0x31, 0xA4, 0x39}) << QString::fromUtf16(u"\uFFFF");
+        QTest::newRow("euro as a pair") << bytes({0xA2, 0xE3}) << QString::fromUtf16(u"€");
+        QTest::newRow("four-byte, first of the BMP")
+            << bytes({0x81, 0x30, 0x81, 0x30}) << QString::fromUtf16(u"\u0080");
+        QTest::newRow("four-byte, last of the BMP")
+            << bytes({0x84, 0x31, 0xA4, 0x39}) << QString::fromUtf16(u"\uFFFF");
     }
 
-    void decodes_four_byte_sequences_of_the_bmp() {
+    void decodes_with_the_gb18030_table() {
         QFETCH(QByteArray, input);
         QFETCH(QString, expected);
-        if (!gbk_decodes_four_byte_sequences()) {
-            QCOMPARE(decode_gbk(input), QString(QChar(u'\uFFFD')));
-            QSKIP("this system has no GB18030 table (Windows without code page 54936)");
+        if (!gbk_decodes_gb18030()) {
+            QSKIP("this system has no GB18030 table (a Windows without code page 54936)");
         }
         QCOMPARE(decode_gbk(input), expected);
     }

@@ -1,0 +1,44 @@
+"""One unit test executable of the cross build, run under Wine with the offscreen platform.
+
+    run_unit_test.py TARGET      (test_core_gbk: build-windows/tests/test_core_gbk.exe)
+
+QtTest writes its results to a file: the console of a program under Wine may not reach us.
+"""
+
+import os
+import sys
+
+import wine
+from wine import check
+
+UNIT_TEST_ENV = {
+    "QT_QPA_PLATFORM": "offscreen",
+    "LANMOOR_QUOTE_ENDPOINT": "",
+    "LANMOOR_RELEASE_URL": "",
+}
+
+
+def main(target):
+    wine.skip_without_windows_qt()
+    executable = os.path.join(wine.BUILD, "tests", target + ".exe")
+    check(os.path.exists(executable), f"{executable} was not built")
+    with wine.harness.Desktop(tray=False) as desktop, \
+            wine.Wine(desktop, [os.path.join(wine.QT_PREFIX, "bin"),
+                                *wine.MINGW_RUNTIME_DIRS]) as runner:
+        env = dict(runner.env, **UNIT_TEST_ENV)
+        env["QT_PLUGIN_PATH"] = wine.windows_path(os.path.join(wine.QT_PREFIX, "plugins"))
+        results = os.path.join(desktop.workdir, "results.txt")
+        outcome = runner.run([executable, "-o", wine.windows_path(results) + ",txt"],
+                             timeout=240, check_result=False, env=env)
+        if os.path.exists(results):
+            with open(results, encoding="utf-8", errors="replace") as text:
+                sys.stdout.write(text.read())
+        else:
+            sys.stdout.write(outcome.stdout + outcome.stderr)
+            print(f"{target} wrote no results")
+        print(f"{target} ended with {outcome.returncode}")
+        return 0 if outcome.returncode == 0 and os.path.exists(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

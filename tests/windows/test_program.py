@@ -1,0 +1,169 @@
+"""The staged lanmoor.exe under Wine: its window and quotes, the floating windows, the boss key
+through RegisterHotKey, a drag, config.json with CR LF, start at login in the Run key, and a
+second copy.
+
+    test_program.py QUOTE_SIM
+"""
+
+import os
+import sys
+
+import desktop as wine_desktop
+import wine
+from desktop import NAME, PRICE, at
+from wine import check, harness, wait_for
+
+QUOTE_SIM = sys.argv[1]
+CONFIG = {
+    "stocks": ["sh600519", "sz000001"],
+    "windows": {PRICE: {"open": True, "x": 400, "y": 300},
+                NAME: {"open": True, "x": 400, "y": 420}},
+    "flash_new_window": False,
+    "boss_key_hide_main": False,
+    "autostart": False,
+}
+
+
+def test_window_quotes_floating_windows_boss_key_and_drag():
+    with wine_desktop.Session(QUOTE_SIM) as session:
+        desktop = session.desktop
+        session.write_config(CONFIG)
+        program = session.start(session.staged_copy())
+        main = program.wait_main_window()
+        wait_for(lambda: ["sh600519", "sz000001"] in session.sim.requested_code_lists(), 30,
+                 "a request for the watch list")
+
+        floats = program.floating_windows(2)
+        price = wait_for(lambda: at(desktop, floats, 400, 300), 10, "the price window at 400,300")
+        check(at(desktop, floats, 400, 420), "the name window did not reopen at 400,420")
+
+        # Alt+` reaches the program through RegisterHotKey: hide, then restore.
+        desktop.xdotool("key", "alt+grave")
+        wait_for(lambda: not any(desktop.viewable(w) for w in floats), 10,
+                 "the boss key to hide the floating windows")
+        check(desktop.viewable(main), "the boss key hid the main window, which it keeps")
+        desktop.xdotool("key", "alt+grave")
+        wait_for(lambda: all(desktop.viewable(w) for w in floats), 10,
+                 "the boss key to restore the floating windows")
+
+        # A left drag moves the window through the system's move loop; the new place is saved.
+        desktop.drag(price, 150, 80, steps=10, pause=0.02)
+        wait_for(lambda: at(desktop, [price], 550, 380), 10, "the price window at 550,380")
+        wait_for(lambda: saved_place(session, PRICE) == (550, 380, True), 10,
+                 lambda: f"the saved place 550,380; it is {saved_place(session, PRICE)}")
+        with open(session.config_path, "rb") as saved:
+            raw = saved.read()
+        check(b"\r\n" in raw and raw.count(b"\n") == raw.count(b"\r\n"),
+              "config.json is not written with CR LF line ends")
+
+        program.quit_from_tray()
+        check(program.wait_exit() == 0, "the program did not end with 0")
+
+        again = session.start(session.staged_copy())
+        again.wait_main_window()
+        floats = again.floating_windows(2)
+        wait_for(lambda: at(desktop, floats, 550, 380), 15, "the dragged window reopened at 550,380")
+        again.quit_from_tray()
+        check(again.wait_exit() == 0, "the second run did not end with 0")
+
+
+def test_start_at_login_follows_the_configuration_and_the_dialog():
+    with wine_desktop.Session(QUOTE_SIM) as session:
+        staged = session.staged_copy()
+        quoted = f'"{wine.windows_path(staged)}"'
+        session.write_config(dict(CONFIG, windows={}, autostart=True))
+        program = session.start(staged)
+        program.wait_main_window()
+        wait_for(lambda: session.wine.run_value() == quoted, 15,
+                 lambda: f"the Run value {quoted}; it is {session.wine.run_value()}")
+        program.quit_from_tray()
+        check(program.wait_exit() == 0, "the program did not end with 0")
+
+        session.write_config(dict(CONFIG, windows={}, autostart=False))
+        program = session.start(staged)
+        program.wait_main_window()
+        wait_for(lambda: session.wine.run_value() is None, 15, "the Run value to go")
+
+        # The program settings dialog switches it on, then off again (space on the box, which
+        # has the focus; Return for OK).
+        for wanted in (quoted, None):
+            dialog = open_program_settings(session, program)
+            session.desktop.xdotool("windowactivate", "--sync", str(dialog))
+            session.desktop.xdotool("key", "space", "Return")
+            wait_for(lambda: session.wine.run_value() == wanted, 15,
+                     lambda: f"the dialog to make the Run value {wanted}; it is "
+                             f"{session.wine.run_value()}")
+        program.quit_from_tray()
+        check(program.wait_exit() == 0, "the program did not end with 0")
+        check(harness.read_config(session.config_path).get("autostart") is False,
+              "the configuration does not keep start at login off")
+
+
+def test_keypad_boss_key_is_not_its_main_row_twin():
+    with wine_desktop.Session(QUOTE_SIM) as session:
+        desktop = session.desktop
+        session.write_config(dict(CONFIG, hotkey="Ctrl+Num+1"))
+        program = session.start(session.staged_copy())
+        program.wait_main_window()
+        floats = program.floating_windows(2)
+        desktop.xdotool("key", "Num_Lock")  # Xvfb starts with it off: the keypad gives digits
+        desktop.xdotool("key", "ctrl+1")
+        desktop.xdotool("key", "ctrl+KP_1")
+        wait_for(lambda: not any(desktop.viewable(w) for w in floats), 10,
+                 "Ctrl+keypad 1 to hide the floating windows")
+        desktop.xdotool("key", "ctrl+1")
+        # The main-row key is not the boss key: the windows stay hidden until the keypad key.
+        desktop.xdotool("key", "ctrl+KP_1")
+        wait_for(lambda: all(desktop.viewable(w) for w in floats), 10,
+                 "Ctrl+keypad 1 to restore the floating windows")
+        program.quit_from_tray()
+        check(program.wait_exit() == 0, "the program did not end with 0")
+
+
+def saved_place(session, key):
+    try:
+        record = harness.read_config(session.config_path)["windows"][key]
+    except (OSError, ValueError, KeyError):
+        return None
+    return record.get("x"), record.get("y"), record.get("open")
+
+
+def open_program_settings(session, program):
+    session.tray_menu_entry(program, 2)
+    desktop = session.desktop
+    def dialog():
+        for window in desktop.windows_of(program.pid):
+            info = desktop.window_info(window)
+            if info and info["viewable"] and info["name"] == '"程序设置"':
+                return window
+        return None
+    return wait_for(dialog, 15, "the program settings dialog")
+
+
+def test_second_copy_says_already_running():
+    with wine_desktop.Session(QUOTE_SIM) as session:
+        session.write_config(dict(CONFIG, windows={}))
+        first = session.start(session.staged_copy())
+        first.wait_main_window()
+        second = session.start(session.staged_copy())
+        def box():
+            for window in session.desktop.windows_of(second.pid):
+                info = session.desktop.window_info(window)
+                if info and info["viewable"] and "Lanmoor" in info["name"]:
+                    return window
+            return None
+        found = wait_for(box, 30, "the box of the second copy")
+        session.desktop.xdotool("windowactivate", "--sync", str(found))
+        session.desktop.xdotool("key", "Return")
+        check(second.wait_exit() == 0, "the second copy did not end with 0")
+        check(first.process.poll() is None, "the first copy ended")
+        first.quit_from_tray()
+        check(first.wait_exit() == 0, "the first copy did not end with 0")
+
+
+if __name__ == "__main__":
+    wine.skip_without_windows_qt()
+    sys.exit(harness.run_tests([test_window_quotes_floating_windows_boss_key_and_drag,
+                                test_start_at_login_follows_the_configuration_and_the_dialog,
+                                test_keypad_boss_key_is_not_its_main_row_twin,
+                                test_second_copy_says_already_running]))

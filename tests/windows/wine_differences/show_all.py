@@ -1,0 +1,37 @@
+"""Runs each reproduction of a Wine difference on the Windows tests' desktop and checks that
+Wine still behaves as the README says; when one no longer shows, the README and the tests that
+work around it are due for a change.
+"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+import wine  # noqa: E402
+from wine import check, harness  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def show(runner, name):
+    work = os.path.join(runner.desktop.workdir, name)
+    os.makedirs(work)
+    result = subprocess.run([os.path.join(HERE, name, "show.sh"), work], env=runner.env,
+                            capture_output=True, text=True, timeout=180)
+    print(f"--- {name}\n{result.stdout}{result.stderr}", end="")
+    check(result.returncode == 0, f"{name}/show.sh ended with {result.returncode}")
+    return result.stdout
+
+
+def test_no_code_page_54936():
+    with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
+        out = show(runner, "no_code_page_54936")
+        check("code page 54936: fails" in out, "Wine decodes with code page 54936 now")
+        check("code page 936: U+8D35 U+5DDE U+8305 U+53F0" in out,
+              "code page 936 no longer decodes the GBK name")
+
+
+if __name__ == "__main__":
+    sys.exit(harness.run_tests([test_no_code_page_54936]))
