@@ -81,17 +81,17 @@ class Session:
         shown = lambda: {w for w in desktop.windows_of(program.pid) if desktop.viewable(w)}
         before = shown()
         icon = self.tray_icon()
-        for attempt in range(3):
+        for attempt in range(5):
             # Wine's tray takes a click for the icon once the pointer has moved over it, and a
             # press as a hand makes it, held for a moment.
             desktop.xdotool("mousemove", "--window", str(icon), "4", "4")
             desktop.xdotool("mousemove", "--window", str(icon), "8", "8", "sleep", "0.2")
             desktop.xdotool("mousedown", "3", "sleep", "0.1", "mouseup", "3")
             try:
-                wait_for(lambda: shown() - before, 8, "the tray menu")
+                wait_for(lambda: shown() - before, 6, "the tray menu")
                 break
             except harness.TestFailure:
-                if attempt == 2:
+                if attempt == 4:
                     raise
         desktop.xdotool("key", *(["Up"] * ups), "Return")
 
