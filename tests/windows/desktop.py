@@ -81,18 +81,25 @@ class Session:
         shown = lambda: {w for w in desktop.windows_of(program.pid) if desktop.viewable(w)}
         before = shown()
         icon = self.tray_icon()
-        for attempt in range(5):
+        for attempt in range(3):
             # Wine's tray takes a click for the icon once the pointer has moved over it, and a
             # press as a hand makes it, held for a moment.
             desktop.xdotool("mousemove", "--window", str(icon), "4", "4")
             desktop.xdotool("mousemove", "--window", str(icon), "8", "8", "sleep", "0.2")
             desktop.xdotool("mousedown", "3", "sleep", "0.1", "mouseup", "3")
             try:
-                wait_for(lambda: shown() - before, 6, "the tray menu")
+                # Under Wine on a busy machine the menu can take many seconds to show, and a
+                # second click while it comes would close it again.
+                wait_for(lambda: shown() - before, 20, "the tray menu")
                 break
             except harness.TestFailure:
-                if attempt == 4:
-                    raise
+                if attempt == 2:
+                    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=desktop.env,
+                                          capture_output=True, text=True, timeout=10).stdout
+                    raise harness.TestFailure(
+                        f"no tray menu after clicks on {icon:#x}; the desktop's tray windows: " +
+                        " | ".join(line.strip() for line in tree.splitlines()
+                                   if "explorer" in line or "trayer" in line))
         desktop.xdotool("key", *(["Up"] * ups), "Return")
 
 
