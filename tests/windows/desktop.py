@@ -1,14 +1,12 @@
 """The staged or installed lanmoor.exe under Wine on a private desktop with a tray host."""
 
 import os
-import re
 import shutil
 import subprocess
 
 import wine
 from wine import check, harness, wait_for
 
-SCREEN_HEIGHT = 1080
 PRICE, NAME = "sh600519|price", "sh600519|name"
 
 
@@ -61,47 +59,6 @@ class Session:
             shutil.copytree(os.path.dirname(wine.STAGE_BIN), folder)
         return os.path.join(folder, "bin", "lanmoor.exe")
 
-    def tray_icon(self, timeout=15):
-        """The tray icon: Wine's explorer.exe docks a window of its own into the tray host."""
-        def find():
-            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.desktop.env,
-                                  capture_output=True, text=True, timeout=10).stdout
-            for match in re.finditer(r"^ {9,}(0x[0-9a-f]+) .*\(\"explorer\.exe\" .*$", tree, re.M):
-                window = int(match[1], 16)
-                info = self.desktop.window_info(window)
-                if info and info["viewable"] and info["y"] >= SCREEN_HEIGHT - 48:
-                    return window
-            return None
-        return wait_for(find, timeout, "the tray icon")
-
-    def tray_menu_entry(self, program, ups):
-        """Opens the program's tray menu and picks the entry `ups` places above its end (1: "退出").
-        A click that opened nothing is made again."""
-        desktop = self.desktop
-        shown = lambda: {w for w in desktop.windows_of(program.pid) if desktop.viewable(w)}
-        before = shown()
-        icon = self.tray_icon()
-        for attempt in range(3):
-            # Wine's tray takes a click for the icon once the pointer has moved over it, and a
-            # press as a hand makes it, held for a moment.
-            desktop.xdotool("mousemove", "--window", str(icon), "4", "4")
-            desktop.xdotool("mousemove", "--window", str(icon), "8", "8", "sleep", "0.2")
-            desktop.xdotool("mousedown", "3", "sleep", "0.1", "mouseup", "3")
-            try:
-                # Under Wine on a busy machine the menu can take many seconds to show, and a
-                # second click while it comes would close it again.
-                wait_for(lambda: shown() - before, 20, "the tray menu")
-                break
-            except harness.TestFailure:
-                if attempt == 2:
-                    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=desktop.env,
-                                          capture_output=True, text=True, timeout=10).stdout
-                    raise harness.TestFailure(
-                        f"no tray menu after clicks on {icon:#x}; the desktop's tray windows: " +
-                        " | ".join(line.strip() for line in tree.splitlines()
-                                   if "explorer" in line or "trayer" in line))
-        desktop.xdotool("key", *(["Up"] * ups), "Return")
-
 
 class Program:
     """One run of a lanmoor.exe under Wine; the Unix process id is the Windows program's."""
@@ -149,8 +106,9 @@ class Program:
         except subprocess.TimeoutExpired:
             raise harness.TestFailure(f"the program did not end within {timeout} s")
 
-    def quit_from_tray(self):
-        self.session.tray_menu_entry(self, 1)
+    def end(self):
+        """Ends the run as the system would end a program at once; what it saved stays."""
+        harness._stop_group(self.process)
 
 
 def at(desktop, windows, x, y):

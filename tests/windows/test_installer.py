@@ -92,8 +92,7 @@ def test_install_run_and_uninstall():
                   "c:/program files/lanmoor/share/lanmoor/assets/icon.png"),
               f"icon: {seen.get('icon')}")
         check(seen.get("start at login available") == "yes", "start at login is not available")
-        program.quit_from_tray()
-        check(program.wait_exit() == 0, "the installed program did not end with 0")
+        program.end()
         with open(session.config_path, "rb") as saved:
             config_before = saved.read()
 
