@@ -24,8 +24,8 @@
 
 namespace {
 
-const HotkeyCombination ALT_GRAVE{MOD_ALT_FLAG, 0xC0};
-const HotkeyCombination CTRL_ALT_K{MOD_CONTROL_FLAG | MOD_ALT_FLAG, 'K'};
+const QKeyCombination ALT_GRAVE(Qt::AltModifier, Qt::Key_QuoteLeft);
+const QKeyCombination CTRL_ALT_K(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K);
 const WindowKey PRICE{"sh600519", "price"};
 
 // The main window with a fake boss-key backend and a configuration in a temporary folder.
@@ -225,7 +225,7 @@ private slots:
         rig.backend->grabs.clear();
         rig.record("Ctrl+Alt+K");
         QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("设置失败：已被其它程序占用"));
-        QCOMPARE(rig.backend->grabs, (std::vector<HotkeyCombination>{CTRL_ALT_K, ALT_GRAVE}));
+        QCOMPARE(rig.backend->grabs, (std::vector<QKeyCombination>{CTRL_ALT_K, ALT_GRAVE}));
         QCOMPARE(rig.config->get(settings::hotkey), QString("Alt+`"));
     }
 

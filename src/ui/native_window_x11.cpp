@@ -1,16 +1,13 @@
-#include <QGuiApplication>
-#include <QWidget>
-
-#include "ui/native_window.h"
-
-#ifdef LANMOOR_HAS_XCB
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
+#include <QWidget>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#endif
+
+#include "ui/native_window.h"
 
 namespace native_window {
 
@@ -62,7 +59,6 @@ void settle_after_show(QWidget& window, QPoint place) {
     window.move(place);
 }
 
-#ifdef LANMOOR_HAS_XCB
 namespace {
 
 xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name) {
@@ -94,8 +90,5 @@ void keep_off_taskbar(QWidget& window) {
                         state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(skip.size()), skip.data());
     xcb_flush(connection);
 }
-#else
-void keep_off_taskbar(QWidget&) {}
-#endif
 
 }  // namespace native_window
