@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "core/logging.h"
+
 namespace {
 
 constexpr Qt::KeyboardModifiers HOTKEY_MODIFIERS =
@@ -94,6 +96,7 @@ bool GlobalHotkey::register_hotkey(const QString& text) {
         return false;
     }
     if (const QString reason = _backend->grab(*combination); !reason.isEmpty()) {
+        qCInfo(log_hotkey) << "the system refused" << text << "as the boss key -" << reason;
         _last_error = reason;
         return false;
     }

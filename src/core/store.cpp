@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/disk_sync.h"
+#include "core/logging.h"
 #include "core/resources.h"
 #include "version.h"
 
@@ -430,6 +431,7 @@ const Json& ConfigStore::load() {
         } else {
             // The user's file is kept: moved aside now, so that no save can replace it. Only a
             // regular file is moved; a link to a device or a pipe is simply replaced later.
+            qCInfo(log_config) << _path << "is no usable configuration; the defaults apply";
             _data = DEFAULT_CONFIG;
             _load_failed = true;
             _damaged_file_in_place = info.isFile();
@@ -456,6 +458,7 @@ QString ConfigStore::_move_damaged_file_aside() {
 }
 
 bool ConfigStore::_fail_save(const QString& reason) {
+    qCInfo(log_config) << "could not save" << _path << "-" << reason;
     _last_save_error = reason;
     emit save_failed(reason);
     return false;
