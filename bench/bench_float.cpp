@@ -54,7 +54,7 @@ struct TwentyWindows {
 
     TwentyWindows() {
         config.load();
-        config["flash_new_window"] = false;
+        config.data()["flash_new_window"] = false;
         manager = std::make_unique<FloatManager>(config);
         for (int index = 0; index < STOCKS; ++index) {
             for (const QString& field : FIELD_ORDER) {

@@ -34,9 +34,9 @@ void save_50_stocks_250_windows(benchmark::State& state) {
     store.load();
     for (int i = 0; i < 50; ++i) {
         const std::string code = "sh" + std::to_string(600000 + i);
-        store.stocks().push_back(code);
+        store.data()["stocks"].push_back(code);
         for (const char* field : {"name", "code", "price", "change", "change_pct"}) {
-            store.windows()[code + "|" + field] = {
+            store.data()["windows"][code + "|" + field] = {
                 {"open", i % 2 == 0}, {"x", 1700}, {"y", 60 + i}};
         }
     }

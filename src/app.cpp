@@ -66,7 +66,7 @@ Application::Application(QApplication& application, const QString& config_path)
         release_address(), QFileInfo(config.path()).dir().filePath(RELEASE_CACHE_FILE_NAME));
     release->start();
     fetcher = new QuoteFetcher(&app);
-    monitor = std::make_unique<QuoteMonitor>(fetcher.data(), config.get_int("interval"));
+    monitor = std::make_unique<QuoteMonitor>(fetcher.data(), config.get(settings::interval));
     manager = std::make_unique<FloatManager>(config);
     hotkey = std::make_unique<GlobalHotkey>(&app);
     tray = std::make_unique<TrayIcon>(program_icon());
@@ -93,10 +93,10 @@ Application::~Application() {
 
 void Application::start() {
     // A failure is told when the user sets it in the program settings; the next start tries again.
-    static_cast<void>(autostart::sync(config.get_bool("autostart")));
+    static_cast<void>(autostart::sync(config.get(settings::autostart)));
 
     // Without a tray icon a hidden window could never be reached: it shows after all.
-    if (config.get_bool("start_minimized") && tray->visible()) {
+    if (config.get(settings::start_minimized) && tray->visible()) {
         tray->notify(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
     } else {
         window->show();
@@ -113,7 +113,7 @@ void Application::start() {
         return;
     }
 
-    const QString hotkey_text = config.get_string("hotkey");
+    const QString hotkey_text = config.get(settings::hotkey);
     if (!hotkey->register_hotkey(hotkey_text)) {
         QString reason = hotkey->last_error();
         if (reason.isEmpty()) {
@@ -161,23 +161,19 @@ void Application::open_app_settings() {
     }
     // Modal, but without a loop of its own: the boss key can hide it with the main window
     // and bring it back, which would end a nested loop.
-    _app_settings_dialog = new AppSettingsDialog(config.get_bool("autostart"),
-                                                 config.get_bool("start_minimized"), window.get());
+    _app_settings_dialog = new AppSettingsDialog(
+        config.get(settings::autostart), config.get(settings::start_minimized), window.get());
     _app_settings_dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(_app_settings_dialog, &AppSettingsDialog::settings_changed,
                      _app_settings_dialog,
-                     [this](const Json& payload) { _apply_app_settings(payload); });
+                     [this](const ProgramSettings& program) { _apply_app_settings(program); });
     _app_settings_dialog->open();
 }
 
-void Application::_apply_app_settings(const Json& payload) {
-    for (const char* key : {"autostart", "start_minimized"}) {
-        if (payload.contains(key)) {
-            config[key] = json_bool(payload[key], false);
-        }
-    }
+void Application::_apply_app_settings(const ProgramSettings& program) {
+    config.set_program_settings(program);
     const bool saved = config.save();
-    const bool autostart_on = config.get_bool("autostart");
+    const bool autostart_on = program.autostart;
     const bool synced = autostart::sync(autostart_on);
     QString message;
     if (!saved) {
@@ -196,12 +192,12 @@ void Application::_apply_app_settings(const Json& payload) {
 
 void Application::_check_new_version() {
     const auto notice =
-        update_notice_for(release->record(), config.get_string("dismissed_version"));
+        update_notice_for(release->record(), config.get(settings::dismissed_version));
     if (!notice) {
         return;
     }
     // Stored first: each version is announced at most once, however the box ends.
-    config["dismissed_version"] = notice->remote_version.toStdString();
+    config.set(settings::dismissed_version, notice->remote_version);
     // Written before the box shows; a failure is told through save_failed.
     static_cast<void>(config.save());
 

@@ -57,7 +57,7 @@ public:
     std::unique_ptr<ReleaseCheck> release;
 
 private:
-    void _apply_app_settings(const Json& payload);
+    void _apply_app_settings(const ProgramSettings& program);
     void _check_new_version();
 
     bool _quitting = false;

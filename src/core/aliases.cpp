@@ -19,8 +19,7 @@ std::optional<QString> valid_alias(const QString& text) {
 StockAliases::StockAliases(ConfigStore& config) : _config(config) {}
 
 std::optional<QString> StockAliases::alias(const QString& code) const {
-    const Json& stored =
-        json_member(_config.optional_object(OptionalKey::aliases), code.toStdString());
+    const Json& stored = json_member(_config.object(Key::aliases), code.toStdString());
     return stored.is_string() ? valid_alias(json_string(stored)) : std::nullopt;
 }
 
@@ -42,13 +41,12 @@ std::optional<QString> StockAliases::set(const QString& code, const QString& tex
     if (!alias_text) {
         return alias(code);
     }
-    _config.optional_object_to_change(OptionalKey::aliases)[code.toStdString()] =
-        alias_text->toStdString();
+    _config.object_to_change(Key::aliases)[code.toStdString()] = alias_text->toStdString();
     return alias_text;
 }
 
 void StockAliases::forget(const QString& code) {
-    if (_config.optional_object(OptionalKey::aliases).contains(code.toStdString())) {
-        _config.optional_object_to_change(OptionalKey::aliases).erase(code.toStdString());
+    if (_config.object(Key::aliases).contains(code.toStdString())) {
+        _config.object_to_change(Key::aliases).erase(code.toStdString());
     }
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "core/autostart_backend.h"
+#include "core/logging.h"
 #include "core/resources.h"
 
 namespace autostart {
@@ -28,7 +29,13 @@ bool enable_for(const QString& executable_path, bool available) {
 }
 
 bool sync_for(bool enabled, const QString& executable_path, bool available) {
-    return enabled ? enable_for(executable_path, available) : backend::remove();
+    const bool done = enabled ? enable_for(executable_path, available) : backend::remove();
+    if (!done) {
+        qCInfo(log_autostart) << "could not" << (enabled ? "write" : "remove")
+                              << "the start-at-login entry" << backend::location()
+                              << (available ? "" : "(not available in this build)");
+    }
+    return done;
 }
 
 bool available() {

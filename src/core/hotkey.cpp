@@ -2,92 +2,44 @@
 
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "core/logging.h"
+
 namespace {
 
-// Keys whose virtual key is not their Qt code. The tilde shares the grave-accent key.
-constexpr std::array<std::pair<int, unsigned>, 13> FIXED_KEYS{{
-    {Qt::Key_QuoteLeft, 0xC0},     // VK_OEM_3
-    {Qt::Key_AsciiTilde, 0xC0},    // VK_OEM_3
-    {Qt::Key_Minus, 0xBD},         // VK_OEM_MINUS
-    {Qt::Key_Equal, 0xBB},         // VK_OEM_PLUS
-    {Qt::Key_BracketLeft, 0xDB},   // VK_OEM_4
-    {Qt::Key_BracketRight, 0xDD},  // VK_OEM_6
-    {Qt::Key_Backslash, 0xDC},     // VK_OEM_5
-    {Qt::Key_Semicolon, 0xBA},     // VK_OEM_1
-    {Qt::Key_Apostrophe, 0xDE},    // VK_OEM_7
-    {Qt::Key_Comma, 0xBC},         // VK_OEM_COMMA
-    {Qt::Key_Period, 0xBE},        // VK_OEM_PERIOD
-    {Qt::Key_Slash, 0xBF},         // VK_OEM_2
-    {Qt::Key_Space, 0x20},         // VK_SPACE
-}};
+constexpr Qt::KeyboardModifiers HOTKEY_MODIFIERS =
+    Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier;
 
-constexpr unsigned VK_F1 = 0x70;
-constexpr unsigned VK_NUMPAD0 = 0x60;
+constexpr std::array<Qt::Key, 12> PUNCTUATION_KEYS = {
+    Qt::Key_QuoteLeft,    Qt::Key_Minus,     Qt::Key_Equal,     Qt::Key_BracketLeft,
+    Qt::Key_BracketRight, Qt::Key_Backslash, Qt::Key_Semicolon, Qt::Key_Apostrophe,
+    Qt::Key_Comma,        Qt::Key_Period,    Qt::Key_Slash,     Qt::Key_Space};
+constexpr std::array<Qt::Key, 5> KEYPAD_OPERATORS = {Qt::Key_Asterisk, Qt::Key_Plus, Qt::Key_Minus,
+                                                     Qt::Key_Period, Qt::Key_Slash};
 
-// The keypad's operator keys, each a virtual key of its own.
-constexpr std::array<std::pair<int, unsigned>, 5> KEYPAD_KEYS{{
-    {Qt::Key_Asterisk, 0x6A},  // VK_MULTIPLY
-    {Qt::Key_Plus, 0x6B},      // VK_ADD
-    {Qt::Key_Minus, 0x6D},     // VK_SUBTRACT
-    {Qt::Key_Period, 0x6E},    // VK_DECIMAL
-    {Qt::Key_Slash, 0x6F},     // VK_DIVIDE
-}};
+template <std::size_t N>
+bool listed(const std::array<Qt::Key, N>& keys, Qt::Key key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+bool is_digit(Qt::Key key) {
+    return key >= Qt::Key_0 && key <= Qt::Key_9;
+}
+
+bool usable_key(Qt::Key key, bool keypad) {
+    if (keypad) {
+        return is_digit(key) || listed(KEYPAD_OPERATORS, key);
+    }
+    return (key >= Qt::Key_A && key <= Qt::Key_Z) || is_digit(key) ||
+           (key >= Qt::Key_F1 && key <= Qt::Key_F24) || listed(PUNCTUATION_KEYS, key);
+}
 
 }  // namespace
 
-namespace hotkey_mapping {
-
-std::optional<unsigned> _qt_key_to_vk(int qt_key) {
-    for (const auto& [key, virtual_key] : FIXED_KEYS) {
-        if (key == qt_key) {
-            return virtual_key;
-        }
-    }
-    if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) ||
-        (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)) {
-        return static_cast<unsigned>(qt_key);
-    }
-    if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) {
-        return VK_F1 + static_cast<unsigned>(qt_key - Qt::Key_F1);
-    }
-    return std::nullopt;
-}
-
-std::optional<unsigned> _keypad_key_to_vk(int qt_key) {
-    if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) {
-        return VK_NUMPAD0 + static_cast<unsigned>(qt_key - Qt::Key_0);
-    }
-    for (const auto& [key, virtual_key] : KEYPAD_KEYS) {
-        if (key == qt_key) {
-            return virtual_key;
-        }
-    }
-    return std::nullopt;
-}
-
-unsigned _modifiers_to_win(Qt::KeyboardModifiers modifiers) {
-    unsigned mask = 0;
-    if (modifiers & Qt::AltModifier) {
-        mask |= MOD_ALT_FLAG;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        mask |= MOD_CONTROL_FLAG;
-    }
-    if (modifiers & Qt::ShiftModifier) {
-        mask |= MOD_SHIFT_FLAG;
-    }
-    if (modifiers & Qt::MetaModifier) {
-        mask |= MOD_WIN_FLAG;
-    }
-    return mask;
-}
-
-}  // namespace hotkey_mapping
-
-std::optional<HotkeyCombination> parse_hotkey(const QString& text) {
+std::optional<QKeyCombination> parse_hotkey(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         return std::nullopt;
@@ -98,25 +50,18 @@ std::optional<HotkeyCombination> parse_hotkey(const QString& text) {
     }
     // Only the first combination counts; further ones are ignored.
     const QKeyCombination first = sequence[0];
-    const auto virtual_key = first.keyboardModifiers() & Qt::KeypadModifier
-                                 ? hotkey_mapping::_keypad_key_to_vk(first.key())
-                                 : hotkey_mapping::_qt_key_to_vk(first.key());
-    const unsigned mask = hotkey_mapping::_modifiers_to_win(first.keyboardModifiers());
-    if (!virtual_key || mask == 0) {
+    const Qt::KeyboardModifiers modifiers =
+        first.keyboardModifiers() & (HOTKEY_MODIFIERS | Qt::KeypadModifier);
+    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+    const Qt::Key key = first.key() == Qt::Key_AsciiTilde ? Qt::Key_QuoteLeft : first.key();
+    if (!(modifiers & HOTKEY_MODIFIERS) || !usable_key(key, keypad)) {
         return std::nullopt;
     }
-    return HotkeyCombination{mask, *virtual_key};
+    return QKeyCombination(modifiers, key);
 }
 
 QString hotkey_taken_reason() {
     return QStringLiteral("该组合键已被其它程序（或本程序的另一个实例）占用");
-}
-
-QString hotkey_register_error_reason(unsigned long code) {
-    if (code == ERROR_HOTKEY_ALREADY_REGISTERED_CODE) {
-        return hotkey_taken_reason();
-    }
-    return QStringLiteral("系统拒绝注册该组合键（错误码 %1）").arg(code);
 }
 
 GlobalHotkey::GlobalHotkey(QCoreApplication* application, std::unique_ptr<HotkeyBackend> backend,
@@ -150,8 +95,8 @@ bool GlobalHotkey::register_hotkey(const QString& text) {
             QStringLiteral("组合键不受支持：需要至少一个 Ctrl / Alt / Shift / Win 加一个普通键");
         return false;
     }
-    if (const QString reason = _backend->grab(combination->modifiers, combination->virtual_key);
-        !reason.isEmpty()) {
+    if (const QString reason = _backend->grab(*combination); !reason.isEmpty()) {
+        qCInfo(log_hotkey) << "the system refused" << text << "as the boss key -" << reason;
         _last_error = reason;
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,39 +12,17 @@
 
 class QCoreApplication;
 
-inline constexpr unsigned WM_HOTKEY_MESSAGE = 0x0312;
-inline constexpr unsigned MOD_ALT_FLAG = 1;
-inline constexpr unsigned MOD_CONTROL_FLAG = 2;
-inline constexpr unsigned MOD_SHIFT_FLAG = 4;
-inline constexpr unsigned MOD_WIN_FLAG = 8;
-inline constexpr unsigned MOD_NOREPEAT_FLAG = 0x4000;
-inline constexpr unsigned ERROR_HOTKEY_ALREADY_REGISTERED_CODE = 1409;
 inline constexpr char DEFAULT_HOTKEY[] = "Alt+`";
 
-struct HotkeyCombination {
-    unsigned modifiers = 0;  // RegisterHotKey mask, without MOD_NOREPEAT
-    unsigned virtual_key = 0;
-    friend bool operator==(const HotkeyCombination&, const HotkeyCombination&) = default;
-};
+// The first combination of a Qt key-sequence text as a system-wide hotkey: its modifiers cut
+// down to Ctrl, Alt, Shift, Meta (the Win key) and the keypad flag, the tilde taken as the
+// grave-accent key it shares. None when it has none of Ctrl, Alt, Shift and Meta, or its key
+// is not one a hotkey can use: a letter, a digit, F1–F24, the punctuation of the main block,
+// Space, or on the keypad a digit or an operator.
+std::optional<QKeyCombination> parse_hotkey(const QString& text);
 
-// The first combination of a Qt key-sequence text, or none when it has no Ctrl, Alt, Shift
-// or Win, or its key is not one of the supported ones.
-std::optional<HotkeyCombination> parse_hotkey(const QString& text);
-
-namespace hotkey_mapping {
-// The Windows virtual key of a Qt key, or none when the key is not supported.
-std::optional<unsigned> _qt_key_to_vk(int qt_key);
-// The virtual key of a key on the keypad (digits and operators), or none.
-std::optional<unsigned> _keypad_key_to_vk(int qt_key);
-// The RegisterHotKey mask of Qt modifiers; the keypad flag and the like are dropped (the
-// keypad picks the key instead).
-unsigned _modifiers_to_win(Qt::KeyboardModifiers modifiers);
-}  // namespace hotkey_mapping
-
-// The reasons a backend gives when the system refuses a combination.
+// The reason the backends give when the system refuses a combination as taken.
 QString hotkey_taken_reason();
-// RegisterHotKey's error code as the user reads it.
-QString hotkey_register_error_reason(unsigned long code);
 
 // The boss key: one system-wide combination, reported by `activated` on every press.
 class GlobalHotkey final : public QObject, public QAbstractNativeEventFilter {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QKeyCombination>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -8,15 +9,15 @@
 
 class QCoreApplication;
 
-// One system-wide key combination on one platform. The combination arrives in its Windows
-// form: a RegisterHotKey modifier mask (without MOD_NOREPEAT) and a virtual-key code.
+// One system-wide key combination on one platform. The combination arrives in Qt's terms, as
+// parse_hotkey gives it; each backend maps it to the codes of its own system.
 class HotkeyBackend {
 public:
     virtual ~HotkeyBackend() = default;
     // Why no combination can be registered on this system at all; empty when one can.
     virtual QString unavailable_reason() const = 0;
     // Grabs the combination; returns an empty text on success, else the reason.
-    virtual QString grab(unsigned modifiers, unsigned virtual_key) = 0;
+    virtual QString grab(QKeyCombination combination) = 0;
     // Releases the grabbed combination, if any; safe to call at any time.
     virtual void release() = 0;
     // True when a native message is one press of the grabbed combination (auto-repeat of a

@@ -6,7 +6,7 @@ namespace {
 class NoHotkeyBackend final : public HotkeyBackend {
 public:
     QString unavailable_reason() const override { return QStringLiteral("当前系统不是 Windows"); }
-    QString grab(unsigned, unsigned) override { return unavailable_reason(); }
+    QString grab(QKeyCombination) override { return unavailable_reason(); }
     void release() override {}
     bool is_press(const QByteArray&, void*, qintptr*) override { return false; }
 };

@@ -1,5 +1,6 @@
 #include "core/hotkey.h"
 #include "core/hotkey_backend.h"
+#include "core/hotkey_keys_win.h"
 #include "core/win32/hotkey_win32.h"
 
 namespace {
@@ -14,11 +15,15 @@ public:
 
     QString unavailable_reason() const override { return {}; }
 
-    QString grab(unsigned modifiers, unsigned virtual_key) override {
-        const auto registration =
-            _window.register_hotkey(modifiers | MOD_NOREPEAT_FLAG, virtual_key);
+    QString grab(QKeyCombination combination) override {
+        const auto keys = win_hotkey::registration_of(combination);
+        if (!keys) {
+            return QStringLiteral("该键在 Windows 上不受支持");
+        }
+        const auto registration = _window.register_hotkey(
+            keys->modifiers | win_hotkey::MOD_NOREPEAT_FLAG, keys->virtual_key);
         if (!registration.ok) {
-            return hotkey_register_error_reason(registration.error);
+            return win_hotkey::register_error_reason(registration.error);
         }
         _grabbed = true;
         return {};

@@ -12,25 +12,11 @@
 
 #include "core/hotkey.h"
 #include "core/hotkey_backend.h"
+#include "core/hotkey_keys_x11.h"
 
 namespace {
 
-// Keysyms of the supported keys; letters, digits and the punctuation below are the Latin-1
-// codes of their unshifted characters.
-constexpr xcb_keysym_t KEYSYM_F1 = 0xFFBE;
 constexpr xcb_keysym_t KEYSYM_NUM_LOCK = 0xFF7F;
-// The keypad: KP_0 to KP_9 follow VK_NUMPAD0 to VK_NUMPAD9, and KP_Multiply to KP_Divide follow
-// VK_MULTIPLY to VK_DIVIDE in the same order.
-constexpr xcb_keysym_t KEYSYM_KP_0 = 0xFFB0;
-constexpr xcb_keysym_t KEYSYM_KP_MULTIPLY = 0xFFAA;
-constexpr unsigned VK_NUMPAD0 = 0x60;
-constexpr unsigned VK_MULTIPLY = 0x6A;
-constexpr unsigned VK_DIVIDE = 0x6F;
-
-constexpr std::pair<unsigned, xcb_keysym_t> PUNCTUATION_KEYS[] = {
-    {0xC0, '`'}, {0xBD, '-'},  {0xBB, '='}, {0xDB, '['}, {0xDD, ']'}, {0xDC, '\\'},
-    {0xBA, ';'}, {0xDE, '\''}, {0xBC, ','}, {0xBE, '.'}, {0xBF, '/'}, {0x20, ' '},
-};
 
 // Only these modifiers tell combinations apart; lock keys and mouse buttons do not.
 constexpr std::uint16_t COMPARED_MODIFIERS =
@@ -38,45 +24,21 @@ constexpr std::uint16_t COMPARED_MODIFIERS =
 
 constexpr std::uint8_t X11_BAD_ACCESS = 10;
 
-std::optional<xcb_keysym_t> keysym_of(unsigned virtual_key) {
-    if (virtual_key >= 'A' && virtual_key <= 'Z') {
-        return virtual_key - 'A' + 'a';
+std::uint16_t x11_modifiers(Qt::KeyboardModifiers modifiers) {
+    std::uint16_t mask = 0;
+    if (modifiers & Qt::AltModifier) {
+        mask |= XCB_MOD_MASK_1;
     }
-    if (virtual_key >= '0' && virtual_key <= '9') {
-        return virtual_key;
+    if (modifiers & Qt::ControlModifier) {
+        mask |= XCB_MOD_MASK_CONTROL;
     }
-    if (virtual_key >= VK_NUMPAD0 && virtual_key < VK_MULTIPLY) {
-        return KEYSYM_KP_0 + (virtual_key - VK_NUMPAD0);
+    if (modifiers & Qt::ShiftModifier) {
+        mask |= XCB_MOD_MASK_SHIFT;
     }
-    if (virtual_key >= VK_MULTIPLY && virtual_key <= VK_DIVIDE) {
-        return KEYSYM_KP_MULTIPLY + (virtual_key - VK_MULTIPLY);
+    if (modifiers & Qt::MetaModifier) {
+        mask |= XCB_MOD_MASK_4;
     }
-    if (virtual_key >= 0x70 && virtual_key <= 0x87) {
-        return KEYSYM_F1 + (virtual_key - 0x70);
-    }
-    for (const auto& [key, keysym] : PUNCTUATION_KEYS) {
-        if (key == virtual_key) {
-            return keysym;
-        }
-    }
-    return std::nullopt;
-}
-
-std::uint16_t x11_modifiers(unsigned windows_mask) {
-    std::uint16_t modifiers = 0;
-    if (windows_mask & MOD_ALT_FLAG) {
-        modifiers |= XCB_MOD_MASK_1;
-    }
-    if (windows_mask & MOD_CONTROL_FLAG) {
-        modifiers |= XCB_MOD_MASK_CONTROL;
-    }
-    if (windows_mask & MOD_SHIFT_FLAG) {
-        modifiers |= XCB_MOD_MASK_SHIFT;
-    }
-    if (windows_mask & MOD_WIN_FLAG) {
-        modifiers |= XCB_MOD_MASK_4;
-    }
-    return modifiers;
+    return mask;
 }
 
 bool is_wayland_session() {
@@ -138,12 +100,12 @@ public:
         return {};
     }
 
-    QString grab(unsigned modifiers, unsigned virtual_key) override {
+    QString grab(QKeyCombination combination) override {
         release();
         if (const QString reason = unavailable_reason(); !reason.isEmpty()) {
             return reason;
         }
-        const auto keysym = keysym_of(virtual_key);
+        const auto keysym = x11_hotkey::keysym_of(combination);
         if (!keysym) {
             return QStringLiteral("该键在 X11 上不受支持");
         }
@@ -171,7 +133,7 @@ public:
             lock_variants.push_back(num_lock | XCB_MOD_MASK_LOCK);
         }
 
-        const std::uint16_t wanted = x11_modifiers(modifiers);
+        const std::uint16_t wanted = x11_modifiers(combination.keyboardModifiers());
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         struct Request {
             xcb_keycode_t keycode;

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/quote.h"
+#include "core/settings.h"
 
 class QuoteFetcher;
 
@@ -47,7 +48,7 @@ public:
     // ...or until this long after the end.
     static constexpr int CLOSING_WAIT_SEC = 3 * 60;
     static constexpr int DEFAULT_INTERVAL_SEC = 4;
-    static constexpr int MIN_INTERVAL_SEC = 1;
+    static constexpr int MIN_INTERVAL_SEC = INTERVAL_MIN_SEC;
 
     // `clock` defaults to the system clock; it must outlive the monitor.
     explicit QuoteMonitor(QuoteFetcher* fetcher, int interval_sec = DEFAULT_INTERVAL_SEC,

@@ -53,8 +53,7 @@ QString alert_text(const QString& name, const FiredAlert& alert) {
 PriceAlerts::PriceAlerts(ConfigStore& config) : _config(config) {}
 
 AlertLevels PriceAlerts::levels(const QString& code) const {
-    const Json& record =
-        json_member(_config.optional_object(OptionalKey::alerts), code.toStdString());
+    const Json& record = json_member(_config.object(Key::alerts), code.toStdString());
     return {level_of(record, ABOVE_KEY), level_of(record, BELOW_KEY)};
 }
 
@@ -62,11 +61,11 @@ void PriceAlerts::set_levels(const QString& code, const AlertLevels& levels) {
     _arm(code);
 
     const std::string key = code.toStdString();
-    const Json& stored = json_member(_config.optional_object(OptionalKey::alerts), key);
+    const Json& stored = json_member(_config.object(Key::alerts), key);
     if (levels.empty() && stored.is_null()) {
         return;
     }
-    Json& alerts = _config.optional_object_to_change(OptionalKey::alerts);
+    Json& alerts = _config.object_to_change(Key::alerts);
     Json record = stored.is_object() ? stored : Json::object();
     const std::array<std::pair<const char*, std::optional<double>>, 2> sides = {{
         {ABOVE_KEY, levels.above},
@@ -88,8 +87,8 @@ void PriceAlerts::set_levels(const QString& code, const AlertLevels& levels) {
 
 void PriceAlerts::forget(const QString& code) {
     _arm(code);
-    if (_config.optional_object(OptionalKey::alerts).contains(code.toStdString())) {
-        _config.optional_object_to_change(OptionalKey::alerts).erase(code.toStdString());
+    if (_config.object(Key::alerts).contains(code.toStdString())) {
+        _config.object_to_change(Key::alerts).erase(code.toStdString());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/gbk.h"
+#include "core/logging.h"
 
 namespace {
 
@@ -146,11 +147,13 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
     // One failed batch fails the whole list: the displays keep their last values rather than
     // showing part of a refresh.
     if (_body_too_large || body.size() > MAX_BODY_BYTES) {
+        qCInfo(log_net) << "quote reply larger than" << MAX_BODY_BYTES << "bytes, dropped";
         _batches_left.clear();
         emit failed(REPLY_TOO_LARGE);
         return;
     }
     if (error != QNetworkReply::NoError) {
+        qCInfo(log_net) << "quote request failed:" << error << error_text;
         _batches_left.clear();
         emit failed(error_text.isEmpty() ? NETWORK_FAILED : error_text);
         return;
@@ -165,6 +168,7 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
     }
     const QuoteSnapshot collected = std::exchange(_collected, {});
     if (collected.empty()) {
+        qCInfo(log_net) << "quote reply held no usable quote";
         emit failed(BAD_REPLY);
         return;
     }

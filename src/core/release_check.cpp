@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include "core/logging.h"
 #include "core/store.h"
 
 #ifndef LANMOOR_DEFAULT_RELEASE_URL
@@ -102,9 +103,12 @@ void ReleaseCheck::_on_finished() {
             _fetched = parse_release_record(body);
             if (_fetched) {
                 _write_cache(*_fetched);
+                emit finished();
+                return;
             }
         }
     }
+    qCInfo(log_net) << "release record not used: HTTP status" << status << reply->errorString();
     emit finished();
 }
 

@@ -9,84 +9,175 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/disk_sync.h"
+#include "core/logging.h"
 #include "core/resources.h"
 #include "version.h"
-
-const Json DEFAULT_STYLE = {
-    {"font_family", "Microsoft YaHei"},
-    {"font_size", 10},
-    {"color", "#8C8C8C"},
-    {"alpha", 60},
-};
-
-const Json DEFAULT_CONFIG = {
-    {"stocks", Json::array()},
-    {"windows", Json::object()},
-    {"style", DEFAULT_STYLE},
-    {"hotkey", "Alt+`"},
-    {"interval", 4},
-    {"hidden", false},
-    {"boss_key_hide_main", true},
-    {"flash_new_window", true},
-    {"market_override", Json::object()},
-    {"dismissed_version", ""},
-    {"autostart", false},
-    {"start_minimized", false},
-};
 
 namespace {
 
 constexpr char CONFIG_FILE_NAME[] = "config.json";
 
-// The text of each OptionalKey, in the order in which they are written.
-constexpr std::array<std::pair<OptionalKey, const char*>, 2> OPTIONAL_KEY_NAMES = {{
-    {OptionalKey::aliases, "aliases"},
-    {OptionalKey::alerts, "alerts"},
+struct Range {
+    int minimum = std::numeric_limits<int>::min();
+    int maximum = std::numeric_limits<int>::max();
+};
+
+enum class Written {
+    always,
+    when_filled,  // only while it holds a non-empty map, so a file that never used it keeps its
+                  // bytes
+    never,
+};
+
+struct KeyRow {
+    Key key;
+    const char* name;
+    Json default_value;
+    // For a number: reads bring it into this range.
+    Range range = {};
+    Written written = Written::always;
+};
+
+// Every key of the document, in the order in which it is written.
+const std::array<KeyRow, 14> KEYS = {{
+    {Key::stocks, "stocks", Json::array()},
+    {Key::windows, "windows", Json::object()},
+    {Key::style, "style", Json::object()},
+    {Key::hotkey, "hotkey", "Alt+`"},
+    {Key::interval, "interval", 4, {INTERVAL_MIN_SEC}},
+    {Key::hidden, "hidden", false, {}, Written::never},
+    {Key::boss_key_hide_main, "boss_key_hide_main", true},
+    {Key::flash_new_window, "flash_new_window", true},
+    {Key::market_override, "market_override", Json::object()},
+    {Key::dismissed_version, "dismissed_version", ""},
+    {Key::autostart, "autostart", false},
+    {Key::start_minimized, "start_minimized", false},
+    {Key::aliases, "aliases", Json::object(), {}, Written::when_filled},
+    {Key::alerts, "alerts", Json::object(), {}, Written::when_filled},
 }};
 
-const char* optional_key_name(OptionalKey key) {
-    for (const auto& [known, name] : OPTIONAL_KEY_NAMES) {
-        if (known == key) {
-            return name;
+struct StyleRow {
+    const char* name;
+    Json default_value;
+    Range range = {};
+};
+
+// The fields of the style record, in order.
+const StyleRow STYLE_FONT_FAMILY = {"font_family", "Microsoft YaHei"};
+const StyleRow STYLE_FONT_SIZE = {"font_size", 10, {FONT_SIZE_MIN, FONT_SIZE_MAX}};
+const StyleRow STYLE_COLOR = {"color", "#8C8C8C"};
+const StyleRow STYLE_ALPHA = {"alpha", 60, {ALPHA_MIN, ALPHA_MAX}};
+const std::array<const StyleRow*, 4> STYLE_FIELDS = {&STYLE_FONT_FAMILY, &STYLE_FONT_SIZE,
+                                                     &STYLE_COLOR, &STYLE_ALPHA};
+
+// The fields of a window record.
+constexpr char WINDOW_OPEN[] = "open";
+constexpr char WINDOW_X[] = "x";
+constexpr char WINDOW_Y[] = "y";
+
+const KeyRow& row_of(Key key) {
+    return *std::find_if(KEYS.begin(), KEYS.end(),
+                         [key](const KeyRow& row) { return row.key == key; });
+}
+
+const KeyRow* row_named(const std::string& name) {
+    const auto found = std::find_if(KEYS.begin(), KEYS.end(),
+                                    [&name](const KeyRow& row) { return name == row.name; });
+    return found == KEYS.end() ? nullptr : &*found;
+}
+
+Json make_default_style() {
+    Json style = Json::object();
+    for (const StyleRow* field : STYLE_FIELDS) {
+        style[field->name] = field->default_value;
+    }
+    return style;
+}
+
+Json make_default_config() {
+    Json document = Json::object();
+    for (const KeyRow& row : KEYS) {
+        if (row.written != Written::when_filled) {
+            document[row.name] = row.key == Key::style ? make_default_style() : row.default_value;
         }
     }
-    return "";
+    return document;
 }
 
-bool is_optional_key(const std::string& key) {
-    return std::any_of(OPTIONAL_KEY_NAMES.begin(), OPTIONAL_KEY_NAMES.end(),
-                       [&key](const auto& entry) { return key == entry.second; });
+int int_in_range(const Json& value, const Json& fallback, Range range) {
+    return std::clamp(json_int(value, json_int(fallback, 0)), range.minimum, range.maximum);
 }
 
-// The document as written: the default keys but `hidden`, then the optional keys that hold
-// something, then unknown keys in the order in which they were read.
+// A number out of its range is brought into it; another type is left to the typed reads.
+void bring_into_range(Json& value, Range range) {
+    if (value.is_number()) {
+        const int number = json_int(value, range.minimum);
+        if (number < range.minimum || number > range.maximum) {
+            value = std::clamp(number, range.minimum, range.maximum);
+        }
+    }
+}
+
+// A JSON integer that fits an int; a float, a text or a number out of range is none.
+std::optional<int> exact_int(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+            return static_cast<int>(number);
+        }
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number >= std::numeric_limits<int>::min() &&
+            number <= std::numeric_limits<int>::max()) {
+            return static_cast<int>(number);
+        }
+    }
+    return std::nullopt;
+}
+
+// The document as written: the keys of the table in its order (`hidden` never, a map kept
+// out of the file while empty), then unknown keys in the order in which they were read.
 Json payload_of(const Json& document) {
     Json payload = Json::object();
-    for (const auto& [key, value] : document.items()) {
-        if (key != "hidden" && DEFAULT_CONFIG.contains(key)) {
-            payload[key] = value;
+    for (const KeyRow& row : KEYS) {
+        const auto found = document.find(row.name);
+        if (found == document.end() || row.written == Written::never ||
+            (row.written == Written::when_filled && *found == Json::object())) {
+            continue;
         }
-    }
-    for (const auto& [key, name] : OPTIONAL_KEY_NAMES) {
-        const auto found = document.find(name);
-        if (found != document.end() && *found != Json::object()) {
-            payload[name] = *found;
-        }
+        payload[row.name] = *found;
     }
     for (const auto& [key, value] : document.items()) {
-        if (!DEFAULT_CONFIG.contains(key) && !is_optional_key(key)) {
+        if (row_named(key) == nullptr) {
             payload[key] = value;
         }
     }
     return payload;
 }
+
+}  // namespace
+
+const Json DEFAULT_STYLE = make_default_style();
+const Json DEFAULT_CONFIG = make_default_config();
+
+FloatStyle default_float_style() {
+    return {json_string(STYLE_FONT_FAMILY.default_value),
+            json_int(STYLE_FONT_SIZE.default_value, 0), json_string(STYLE_COLOR.default_value),
+            json_int(STYLE_ALPHA.default_value, 0)};
+}
+
+namespace {
 
 // Where the Vessamo folder goes when APPDATA is not set.
 QString fallback_config_base() {
@@ -265,16 +356,19 @@ std::optional<Json> read_document(const QString& path) {
     return parsed;
 }
 
-void bring_into_bounds(Json& document) {
-    Json& style = document["style"];
-    if (!style.is_object()) {
-        return;
+// Values written by hand beyond what the program offers are brought into its ranges.
+void bring_into_range(Json& document) {
+    for (const KeyRow& row : KEYS) {
+        if (const auto found = document.find(row.name); found != document.end()) {
+            bring_into_range(*found, row.range);
+        }
     }
-    const auto font_size = style.find("font_size");
-    if (font_size != style.end() && font_size->is_number()) {
-        const int size = json_int(*font_size, FONT_SIZE_MIN);
-        if (size < FONT_SIZE_MIN || size > FONT_SIZE_MAX) {
-            *font_size = std::clamp(size, FONT_SIZE_MIN, FONT_SIZE_MAX);
+    Json& style = document["style"];
+    if (style.is_object()) {
+        for (const StyleRow* field : STYLE_FIELDS) {
+            if (const auto found = style.find(field->name); found != style.end()) {
+                bring_into_range(*found, field->range);
+            }
         }
     }
 }
@@ -333,10 +427,11 @@ const Json& ConfigStore::load() {
         const std::optional<Json> loaded = read_document(_path);
         if (loaded && loaded->is_object()) {
             _data = merge(DEFAULT_CONFIG, *loaded);
-            bring_into_bounds(_data);
+            bring_into_range(_data);
         } else {
             // The user's file is kept: moved aside now, so that no save can replace it. Only a
             // regular file is moved; a link to a device or a pipe is simply replaced later.
+            qCInfo(log_config) << _path << "is no usable configuration; the defaults apply";
             _data = DEFAULT_CONFIG;
             _load_failed = true;
             _damaged_file_in_place = info.isFile();
@@ -363,6 +458,7 @@ QString ConfigStore::_move_damaged_file_aside() {
 }
 
 bool ConfigStore::_fail_save(const QString& reason) {
+    qCInfo(log_config) << "could not save" << _path << "-" << reason;
     _last_save_error = reason;
     emit save_failed(reason);
     return false;
@@ -412,60 +508,48 @@ void ConfigStore::request_save() {
     _deferred_save.start();
 }
 
-void ConfigStore::update(std::initializer_list<std::pair<std::string, Json>> values) {
-    for (const auto& [key, value] : values) {
-        _data[key] = value;
-    }
-    request_save();
+const Json& ConfigStore::_value(Key key) const {
+    return json_member(_data, row_of(key).name);
 }
 
-Json& ConfigStore::_container(const std::string& key, Json::value_t type) {
-    Json& value = _data[key];
-    if (value.type() != type) {
-        value = DEFAULT_CONFIG.at(key);
+Json& ConfigStore::_value_to_change(Key key) {
+    const KeyRow& row = row_of(key);
+    Json& value = _data[row.name];
+    if (value.type() != row.default_value.type()) {
+        value = DEFAULT_CONFIG.contains(row.name) ? DEFAULT_CONFIG.at(row.name) : row.default_value;
     }
     return value;
 }
 
-Json& ConfigStore::stocks() {
-    return _container("stocks", Json::value_t::array);
-}
-Json& ConfigStore::windows() {
-    return _container("windows", Json::value_t::object);
-}
-Json& ConfigStore::style() {
-    return _container("style", Json::value_t::object);
+bool ConfigStore::get(Setting<bool> setting) const {
+    return json_bool(_value(setting.key), json_bool(row_of(setting.key).default_value, false));
 }
 
-const Json& ConfigStore::optional_object(OptionalKey key) const {
-    static const Json empty = Json::object();
-    const Json& value = json_member(_data, optional_key_name(key));
-    return value.is_object() ? value : empty;
+int ConfigStore::get(Setting<int> setting) const {
+    const KeyRow& row = row_of(setting.key);
+    return int_in_range(_value(setting.key), row.default_value, row.range);
 }
 
-Json& ConfigStore::optional_object_to_change(OptionalKey key) {
-    Json& value = _data[optional_key_name(key)];
-    if (!value.is_object()) {
-        value = Json::object();
-    }
-    return value;
+QString ConfigStore::get(Setting<QString> setting) const {
+    return json_string(_value(setting.key), json_string(row_of(setting.key).default_value));
 }
 
-bool ConfigStore::get_bool(const std::string& key) const {
-    return json_bool(json_member(_data, key), json_bool(json_member(DEFAULT_CONFIG, key), false));
+void ConfigStore::set(Setting<bool> setting, bool value) {
+    _data[row_of(setting.key).name] = value;
 }
 
-int ConfigStore::get_int(const std::string& key) const {
-    return json_int(json_member(_data, key), json_int(json_member(DEFAULT_CONFIG, key), 0));
+void ConfigStore::set(Setting<int> setting, int value) {
+    const Range range = row_of(setting.key).range;
+    _data[row_of(setting.key).name] = std::clamp(value, range.minimum, range.maximum);
 }
 
-QString ConfigStore::get_string(const std::string& key) const {
-    return json_string(json_member(_data, key), json_string(json_member(DEFAULT_CONFIG, key)));
+void ConfigStore::set(Setting<QString> setting, const QString& value) {
+    _data[row_of(setting.key).name] = value.toStdString();
 }
 
-QStringList ConfigStore::get_string_list(const std::string& key) const {
+QStringList ConfigStore::stocks() const {
     QStringList list;
-    const Json& value = json_member(_data, key);
+    const Json& value = _value(Key::stocks);
     if (value.is_array()) {
         for (const Json& item : value) {
             if (item.is_string()) {
@@ -474,6 +558,119 @@ QStringList ConfigStore::get_string_list(const std::string& key) const {
         }
     }
     return list;
+}
+
+void ConfigStore::set_stocks(const QStringList& codes,
+                             const std::function<bool(const QString&)>& is_code) {
+    Json list = Json::array();
+    for (const QString& code : codes) {
+        list.push_back(code.toStdString());
+    }
+    for (const Json& entry : _value_to_change(Key::stocks)) {
+        if (!entry.is_string() || !is_code(QString::fromStdString(entry.get<std::string>()))) {
+            list.push_back(entry);
+        }
+    }
+    _value_to_change(Key::stocks) = std::move(list);
+}
+
+FloatStyle ConfigStore::style() const {
+    const Json& stored = _value(Key::style);
+    const auto text = [&stored](const StyleRow& field) {
+        return json_string(json_member(stored, field.name), json_string(field.default_value));
+    };
+    const auto number = [&stored](const StyleRow& field) {
+        return int_in_range(json_member(stored, field.name), field.default_value, field.range);
+    };
+    return {text(STYLE_FONT_FAMILY), number(STYLE_FONT_SIZE), text(STYLE_COLOR),
+            number(STYLE_ALPHA)};
+}
+
+void ConfigStore::set_style(const FloatStyle& style) {
+    Json& stored = _value_to_change(Key::style);
+    stored[STYLE_FONT_FAMILY.name] = style.font_family.toStdString();
+    stored[STYLE_FONT_SIZE.name] = style.font_size;
+    stored[STYLE_COLOR.name] = style.color.toStdString();
+    stored[STYLE_ALPHA.name] = style.alpha;
+}
+
+ProgramSettings ConfigStore::program_settings() const {
+    return {get(settings::autostart), get(settings::start_minimized)};
+}
+
+void ConfigStore::set_program_settings(const ProgramSettings& program) {
+    set(settings::autostart, program.autostart);
+    set(settings::start_minimized, program.start_minimized);
+}
+
+WindowRecord ConfigStore::window_record(const QString& key_text) const {
+    const Json& record = json_member(_value(Key::windows), key_text.toStdString());
+    WindowRecord result;
+    result.open = json_bool(json_member(record, WINDOW_OPEN), false);
+    const std::optional<int> x = exact_int(json_member(record, WINDOW_X));
+    const std::optional<int> y = exact_int(json_member(record, WINDOW_Y));
+    if (x && y) {
+        result.position = QPoint(*x, *y);
+    }
+    return result;
+}
+
+QStringList ConfigStore::open_window_keys() const {
+    QStringList keys;
+    const Json& records = _value(Key::windows);
+    if (records.is_object()) {
+        for (const auto& [text, record] : records.items()) {
+            if (json_bool(json_member(record, WINDOW_OPEN), false)) {
+                keys.append(QString::fromStdString(text));
+            }
+        }
+    }
+    return keys;
+}
+
+Json& ConfigStore::_window_record_to_change(const QString& key_text) {
+    Json& record = _value_to_change(Key::windows)[key_text.toStdString()];
+    if (!record.is_object()) {
+        record = Json::object();
+    }
+    return record;
+}
+
+void ConfigStore::set_window_open(const QString& key_text, bool open) {
+    _window_record_to_change(key_text)[WINDOW_OPEN] = open;
+}
+
+void ConfigStore::set_window_position(const QString& key_text, QPoint position) {
+    Json& record = _window_record_to_change(key_text);
+    record[WINDOW_X] = position.x();
+    record[WINDOW_Y] = position.y();
+}
+
+void ConfigStore::remove_window_records(const std::function<bool(const QString&)>& matches) {
+    Json& records = _value_to_change(Key::windows);
+    std::vector<std::string> matching;
+    for (const auto& [text, record] : records.items()) {
+        if (matches(QString::fromStdString(text))) {
+            matching.push_back(text);
+        }
+    }
+    for (const std::string& text : matching) {
+        records.erase(text);
+    }
+}
+
+const Json& ConfigStore::object(Key key) const {
+    static const Json empty = Json::object();
+    const Json& value = _value(key);
+    return value.is_object() ? value : empty;
+}
+
+Json& ConfigStore::object_to_change(Key key) {
+    Json& value = _data[row_of(key).name];
+    if (!value.is_object()) {
+        value = Json::object();
+    }
+    return value;
 }
 
 bool json_bool(const Json& value, bool fallback) {

@@ -4,29 +4,57 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <initializer_list>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
+#include "core/settings.h"
+
 using Json = nlohmann::ordered_json;
+
+// Every key the program knows, in the order in which they are written. Their texts, types,
+// defaults and ranges are in one table in store.cpp.
+enum class Key {
+    stocks,
+    windows,
+    style,
+    hotkey,
+    interval,
+    hidden,
+    boss_key_hide_main,
+    flash_new_window,
+    market_override,
+    dismissed_version,
+    autostart,
+    start_minimized,
+    aliases,  // market code -> display name; out of the file until it holds something
+    alerts,   // market code -> price levels; out of the file until it holds something
+};
+
+// A single-valued key with the type it is read and written as.
+template <typename T>
+struct Setting {
+    Key key;
+};
+
+namespace settings {
+inline constexpr Setting<QString> hotkey{Key::hotkey};
+inline constexpr Setting<int> interval{Key::interval};
+// The boss key's state; never written to the file.
+inline constexpr Setting<bool> hidden{Key::hidden};
+inline constexpr Setting<bool> boss_key_hide_main{Key::boss_key_hide_main};
+inline constexpr Setting<bool> flash_new_window{Key::flash_new_window};
+inline constexpr Setting<QString> dismissed_version{Key::dismissed_version};
+inline constexpr Setting<bool> autostart{Key::autostart};
+inline constexpr Setting<bool> start_minimized{Key::start_minimized};
+}  // namespace settings
 
 // The default floating-window style and the default document; every document starts as a
 // copy of these.
 extern const Json DEFAULT_STYLE;
 extern const Json DEFAULT_CONFIG;
 
-// Keys that stay out of the file until they hold something, so that a file which never used
-// them keeps its bytes. Each holds an object and is written after the keys of DEFAULT_CONFIG,
-// before unknown ones.
-enum class OptionalKey {
-    aliases,  // market code -> display name
-    alerts,   // market code -> price levels
-};
-
-// The font sizes the settings panel offers; a stored size outside them is brought inside on load.
-inline constexpr int FONT_SIZE_MIN = 6;
-inline constexpr int FONT_SIZE_MAX = 32;
 // Limits on what load accepts as a document; anything beyond them counts as damaged.
 inline constexpr qint64 CONFIG_MAX_BYTES = 16 * 1024 * 1024;
 inline constexpr int CONFIG_MAX_DEPTH = 64;
@@ -62,38 +90,55 @@ public:
     void request_save();
     bool save_pending() const { return _deferred_save.isActive(); }
     const QString& last_save_error() const { return _last_save_error; }
-    // Sets the keys in order, then asks for a save.
-    void update(std::initializer_list<std::pair<std::string, Json>> values);
 
     const QString& path() const { return _path; }
+    // The whole document, as it is written (but `hidden`) and as tests inspect it.
     Json& data() { return _data; }
     const Json& data() const { return _data; }
 
-    // Raw access to a key; every key of DEFAULT_CONFIG is always present.
-    Json& operator[](const std::string& key) { return _data[key]; }
+    // Typed reads: a value of another type reads as the default, a number out of its range as
+    // the nearest end of it. Writes change memory only; the caller saves.
+    bool get(Setting<bool> setting) const;
+    int get(Setting<int> setting) const;
+    QString get(Setting<QString> setting) const;
+    void set(Setting<bool> setting, bool value);
+    void set(Setting<int> setting, int value);
+    void set(Setting<QString> setting, const QString& value);
 
-    // The live values of the three container keys. A hand-edited file may have given them
-    // another type; they are then reset to their defaults first.
-    Json& stocks();
-    Json& windows();
-    Json& style();
+    // The texts of the watch list, in order; entries of another type are skipped.
+    QStringList stocks() const;
+    // The watch list becomes `codes`. Old entries that `is_code` refuses, and those of
+    // another type, were never listed: they stay behind the codes as they were.
+    void set_stocks(const QStringList& codes, const std::function<bool(const QString&)>& is_code);
 
-    // An optional key's object; empty when it is absent or holds another type.
-    const Json& optional_object(OptionalKey key) const;
-    // The same object, to be changed in place; absent or another type becomes an empty object.
-    Json& optional_object_to_change(OptionalKey key);
+    FloatStyle style() const;
+    // Writes the four fields; unknown fields of the stored style stay.
+    void set_style(const FloatStyle& style);
 
-    // Typed readers: a value of another type than the default's reads as the default.
-    bool get_bool(const std::string& key) const;
-    int get_int(const std::string& key) const;
-    QString get_string(const std::string& key) const;
-    QStringList get_string_list(const std::string& key) const;
+    ProgramSettings program_settings() const;
+    void set_program_settings(const ProgramSettings& program);
+
+    // The record of one floating window under its key text; an absent or broken record
+    // reads as closed without a position.
+    WindowRecord window_record(const QString& key_text) const;
+    // The key texts of the records that say open, in the order in which they were made.
+    QStringList open_window_keys() const;
+    void set_window_open(const QString& key_text, bool open);
+    void set_window_position(const QString& key_text, QPoint position);
+    void remove_window_records(const std::function<bool(const QString& key_text)>& matches);
+
+    // A key that holds a map (aliases, alerts); empty when it is absent or holds another type.
+    const Json& object(Key key) const;
+    // The same map, to be changed in place; absent or another type becomes an empty map.
+    Json& object_to_change(Key key);
 
 signals:
     void save_failed(const QString& reason);
 
 private:
-    Json& _container(const std::string& key, Json::value_t type);
+    const Json& _value(Key key) const;
+    Json& _value_to_change(Key key);
+    Json& _window_record_to_change(const QString& key_text);
     // Moves a damaged file out of the way; the reason when it is still in the way.
     QString _move_damaged_file_aside();
     bool _fail_save(const QString& reason);

@@ -80,8 +80,7 @@ AppSettingsDialog::AppSettingsDialog(bool autostart_enabled, bool start_minimize
 
 void AppSettingsDialog::_accept() {
     // A disabled box still reports its state, so a seeded value goes back unchanged.
-    emit settings_changed(Json{{"autostart", _autostart_check->isChecked()},
-                               {"start_minimized", _minimized_check->isChecked()}});
+    emit settings_changed({_autostart_check->isChecked(), _minimized_check->isChecked()});
     accept();
 }
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "core/store.h"
+#include "core/settings.h"
 
 class QCheckBox;
 
@@ -34,8 +34,7 @@ public:
                       const AppSettingsTexts& texts, QWidget* parent = nullptr);
 
 signals:
-    // {"autostart": bool, "start_minimized": bool}
-    void settings_changed(Json payload);
+    void settings_changed(const ProgramSettings& program);
 
 private:
     void _accept();

@@ -4,11 +4,10 @@
 #include <QScreen>
 #include <QStringList>
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "core/aliases.h"
+#include "core/store.h"
 #include "ui/float_window.h"
 #include "ui/native_window.h"
 
@@ -20,35 +19,15 @@ constexpr int CASCADE_GAP = 4;
 constexpr int DEFAULT_LEFT_OF_RIGHT_EDGE = 180;
 constexpr int DEFAULT_BELOW_TOP = 60;
 constexpr int NO_SCREEN_ORIGIN = 100;
-constexpr int FALLBACK_ALPHA = 60;
 
 // The fields of the detail line, the change percent before the change.
 const QStringList DETAIL_FIELDS = {"name", "code", "price", "change_pct", "change"};
 constexpr char DETAIL_SEPARATOR[] = "  ";
 
-// A JSON integer that fits an int; a float, a text or a number out of range is none.
-std::optional<int> exact_int(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
-            return static_cast<int>(number);
-        }
-        return std::nullopt;
-    }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= std::numeric_limits<int>::min() &&
-            number <= std::numeric_limits<int>::max()) {
-            return static_cast<int>(number);
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 FloatManager::FloatManager(ConfigStore& config, QObject* parent)
-    : QObject(parent), _config(config), _hidden(config.get_bool("hidden")) {}
+    : QObject(parent), _config(config), _hidden(config.get(settings::hidden)) {}
 
 FloatManager::~FloatManager() = default;
 
@@ -79,36 +58,26 @@ FloatWindow* FloatManager::_find(const WindowKey& key) const {
     return found == _windows.end() ? nullptr : found->second.get();
 }
 
-Json& FloatManager::_record(const WindowKey& key) {
-    Json& record = _config.windows()[key_to_config(key).toStdString()];
-    if (!record.is_object()) {
-        record = Json::object();
-    }
-    return record;
-}
-
 void FloatManager::_show(FloatWindow& window) {
     const QPoint place = window.pos();
     window.show();
     native_window::settle_after_show(window, place);
 }
 
-Json FloatManager::_effective_style() const {
-    const Json& stored = json_member(_config.data(), "style");
-    Json style = stored.is_object() ? stored : DEFAULT_STYLE;
+FloatStyle FloatManager::_effective_style() const {
+    FloatStyle style = _config.style();
     if (_stopped_at) {
-        style["alpha"] = json_int(json_member(style, "alpha"), FALLBACK_ALPHA) / 2;
+        style.alpha /= 2;
     }
     // The preview's floor still holds, so the user can find the windows while adjusting them.
     if (_preview) {
-        style["alpha"] =
-            std::max(json_int(json_member(style, "alpha"), FALLBACK_ALPHA), PREVIEW_ALPHA);
+        style.alpha = std::max(style.alpha, PREVIEW_ALPHA);
     }
     return style;
 }
 
 void FloatManager::apply_style() {
-    const Json style = _effective_style();
+    const FloatStyle style = _effective_style();
     for (const auto& [key, window] : _windows) {
         window->apply_style(style);
     }
@@ -201,26 +170,25 @@ void FloatManager::open(const WindowKey& key, bool flash) {
     window->set_text(_text_for(key));
     window->set_detail(_detail_for(key.code));
 
-    Json& record = _record(key);
-    const std::optional<int> saved_x = exact_int(json_member(record, "x"));
-    const std::optional<int> saved_y = exact_int(json_member(record, "y"));
+    const QString key_text = key_to_config(key);
+    const std::optional<QPoint> saved = _config.window_record(key_text).position;
     // A display that was removed leaves positions on no screen.
-    if (saved_x && saved_y && QGuiApplication::screenAt(QPoint(*saved_x, *saved_y)) != nullptr) {
-        window->move(*saved_x, *saved_y);
+    if (saved && QGuiApplication::screenAt(*saved) != nullptr) {
+        window->move(*saved);
     } else {
         window->move(_default_position(window->height()));
     }
 
     if (!_hidden) {
         _show(*window);
-        if (flash && _config.get_bool("flash_new_window")) {
+        if (flash && _config.get(settings::flash_new_window)) {
             window->flash();
         }
     }
     _windows.emplace_back(key, std::move(window));
     _open_index.insert(key);
 
-    record["open"] = true;
+    _config.set_window_open(key_text, true);
     _config.request_save();
     emit changed();
 }
@@ -241,10 +209,9 @@ void FloatManager::close(const WindowKey& key) {
     const QPoint place = window->collapsed_pos();
     window.release()->deleteLater();
 
-    Json& record = _record(key);
-    record["open"] = false;
-    record["x"] = place.x();
-    record["y"] = place.y();
+    const QString key_text = key_to_config(key);
+    _config.set_window_open(key_text, false);
+    _config.set_window_position(key_text, place);
     _config.request_save();
     emit changed();
 }
@@ -260,7 +227,7 @@ void FloatManager::hide_all() {
         window->hide();
     }
     _hidden = true;
-    _config["hidden"] = true;
+    _config.set(settings::hidden, true);
     _config.request_save();
     emit hidden_changed(true);
 }
@@ -270,7 +237,7 @@ void FloatManager::restore_all() {
         _show(*window);
     }
     _hidden = false;
-    _config["hidden"] = false;
+    _config.set(settings::hidden, false);
     _config.request_save();
     emit hidden_changed(false);
 }
@@ -286,20 +253,16 @@ bool FloatManager::toggle_visibility() {
 
 void FloatManager::restore() {
     // Opening writes into the map being read.
-    const Json records = _config.windows();
-    for (const auto& [text, record] : records.items()) {
-        const QString key_text = QString::fromStdString(text);
+    for (const QString& key_text : _config.open_window_keys()) {
         // A hand-made key names no window: it stays in the file as it is.
-        if (is_window_key_text(key_text) && json_bool(json_member(record, "open"), false)) {
+        if (is_window_key_text(key_text)) {
             open(key_from_config(key_text), false);
         }
     }
 }
 
 void FloatManager::_on_moved(const WindowKey& key, int x, int y) {
-    Json& record = _record(key);
-    record["x"] = x;
-    record["y"] = y;
+    _config.set_window_position(key_to_config(key), QPoint(x, y));
     _config.request_save();
 }
 

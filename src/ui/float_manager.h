@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "core/quote.h"
-#include "core/store.h"
+#include "core/settings.h"
 #include "ui/window_key.h"
 
+class ConfigStore;
 class FloatWindow;
 
 // Owns every floating window: opens and closes them, feeds them quotes and style, records
@@ -60,14 +61,11 @@ private:
     using OpenWindow = std::pair<WindowKey, std::unique_ptr<FloatWindow>>;
 
     FloatWindow* _find(const WindowKey& key) const;
-    // The key's record in the configuration, made (or remade from a value of another type)
-    // when needed.
-    Json& _record(const WindowKey& key);
     void _show(FloatWindow& window);
     void _on_moved(const WindowKey& key, int x, int y);
     // Where a new window of this height goes when it has no place of its own.
     QPoint _default_position(int height) const;
-    Json _effective_style() const;
+    FloatStyle _effective_style() const;
     QString _text_for(const WindowKey& key) const;
     QString _detail_for(const QString& code) const;
 

@@ -21,13 +21,8 @@ namespace {
 constexpr int HOVER_ALPHA = FloatWindow::FLASH_PEAK_ALPHA;
 constexpr int PRESS_ALPHA = 100;
 
-constexpr char FALLBACK_COLOR[] = "#8C8C8C";
-constexpr int FALLBACK_FONT_SIZE = 10;
-constexpr int FALLBACK_ALPHA = 60;
-constexpr int MIN_FONT_SIZE = 6;
-
 int clamp_alpha(int alpha) {
-    return std::clamp(alpha, 0, 100);
+    return std::clamp(alpha, ALPHA_MIN, ALPHA_MAX);
 }
 
 }  // namespace
@@ -73,20 +68,18 @@ void FloatWindow::set_detail(const QString& text) {
     }
 }
 
-void FloatWindow::apply_style(const Json& style) {
-    const QString family = json_string(json_member(style, "font_family"));
-    QFont font = family.isEmpty() ? QFont() : QFont(family);
-    font.setPointSize(
-        std::max(MIN_FONT_SIZE, json_int(json_member(style, "font_size"), FALLBACK_FONT_SIZE)));
+void FloatWindow::apply_style(const FloatStyle& style) {
+    QFont font = style.font_family.isEmpty() ? QFont() : QFont(style.font_family);
+    font.setPointSize(std::max(FONT_SIZE_MIN, style.font_size));
     _font = font;
     setFont(_font);
 
-    QColor color(json_string(json_member(style, "color"), QString::fromLatin1(FALLBACK_COLOR)));
+    QColor color(style.color);
     if (!color.isValid()) {
-        color = QColor(QString::fromLatin1(FALLBACK_COLOR));
+        color = QColor(default_float_style().color);
     }
     _base_color = color;
-    _alpha = clamp_alpha(json_int(json_member(style, "alpha"), FALLBACK_ALPHA));
+    _alpha = clamp_alpha(style.alpha);
 
     // A running flash keeps its phase.
     _apply_alpha(_current_alpha());

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/store.h"
+#include "core/settings.h"
 #include "ui/window_key.h"
 
 class QScreen;
@@ -44,7 +44,7 @@ public:
     void set_detail(const QString& text);
     // The style record: font_family, font_size, color, alpha; missing or mistyped entries
     // take their defaults.
-    void apply_style(const Json& style);
+    void apply_style(const FloatStyle& style);
 
     void flash(int duration_ms = FLASH_DURATION_MS);
     void stop_flash();

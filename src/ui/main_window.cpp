@@ -97,7 +97,7 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
       _tray(tray),
       _alerts(config),
       _freshness(new QuoteFreshness(monitor, this)),
-      _stocks(market_codes_only(config.get_string_list("stocks"))),
+      _stocks(market_codes_only(config.stocks())),
       _query_fetcher(new QuoteFetcher(this)) {
     setWindowTitle(
         QStringLiteral("%1 %2").arg(QLatin1String(APP_NAME), QLatin1String(APP_VERSION)));
@@ -117,10 +117,10 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
 
 void MainWindow::open_settings() {
     if (!_settings_dialog) {
-        _settings_dialog = new SettingsDialog(_config.style(), _config.get_int("interval"),
-                                              _config.get_string("hotkey"), _manager.preview(),
-                                              _config.get_bool("boss_key_hide_main"),
-                                              _config.get_bool("flash_new_window"), this);
+        _settings_dialog = new SettingsDialog(_config.style(), _config.get(settings::interval),
+                                              _config.get(settings::hotkey), _manager.preview(),
+                                              _config.get(settings::boss_key_hide_main),
+                                              _config.get(settings::flash_new_window), this);
         connect(_settings_dialog, &SettingsDialog::style_changed, this,
                 &MainWindow::_on_style_changed);
         connect(_settings_dialog, &SettingsDialog::interval_changed, this,
@@ -138,7 +138,7 @@ void MainWindow::open_settings() {
         connect(_settings_dialog, &SettingsDialog::close_all_requested, &_manager,
                 &FloatManager::close_all);
     }
-    _settings_dialog->set_hotkey_text(_config.get_string("hotkey"));
+    _settings_dialog->set_hotkey_text(_config.get(settings::hotkey));
     _show_hotkey_status();
     // The recorder does not take the focus: an Esc right away closes the panel instead of
     // being recorded.
@@ -148,7 +148,7 @@ void MainWindow::open_settings() {
 }
 
 void MainWindow::_show_hotkey_status() {
-    const QString hotkey_text = _config.get_string("hotkey");
+    const QString hotkey_text = _config.get(settings::hotkey);
     if (_hotkey.registered()) {
         _settings_dialog->set_hotkey_status(
             true, QStringLiteral("当前离线热键：%1（已生效）").arg(hotkey_text));
@@ -347,19 +347,9 @@ void MainWindow::_update_open_marks() {
 }
 
 void MainWindow::_write_stocks() {
-    Json list = Json::array();
-    for (const QString& code : _stocks) {
-        list.push_back(code.toStdString());
-    }
     // Entries that are no market code were never listed here: they stay in the file, after
     // the codes.
-    for (const Json& entry : _config.stocks()) {
-        if (!entry.is_string() ||
-            !is_market_code(QString::fromStdString(entry.get<std::string>()))) {
-            list.push_back(entry);
-        }
-    }
-    _config["stocks"] = std::move(list);
+    _config.set_stocks(_stocks, [](const QString& entry) { return is_market_code(entry); });
 }
 
 void MainWindow::_on_save_failed(const QString& reason) {
@@ -468,16 +458,8 @@ void MainWindow::_remove_selected() {
             _manager.close({code, field_name});
         }
         // The records go too, so a stock added again opens its windows afresh.
-        Json& windows = _config.windows();
-        std::vector<std::string> stale;
-        for (const auto& [text, record] : windows.items()) {
-            if (key_from_config(QString::fromStdString(text)).code == code) {
-                stale.push_back(text);
-            }
-        }
-        for (const std::string& text : stale) {
-            windows.erase(text);
-        }
+        _config.remove_window_records(
+            [&code](const QString& key_text) { return key_from_config(key_text).code == code; });
         StockAliases(_config).forget(code);
         _alerts.forget(code);
     }
@@ -596,7 +578,7 @@ void MainWindow::_on_boss_key() {
     const bool hidden = _manager.toggle_visibility();
     if (hidden) {
         // A minimised window counts as visible and goes too.
-        if (_config.get_bool("boss_key_hide_main") && isVisible()) {
+        if (_config.get(settings::boss_key_hide_main) && isVisible()) {
             _hide_with_dialogs();
         }
         // Only the status line: a balloon is the last thing wanted when hiding everything.
@@ -703,17 +685,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- floating-window settings ----
 
-void MainWindow::_on_style_changed(const Json& style) {
-    Json& stored = _config.style();
-    for (const auto& [key, value] : style.items()) {
-        stored[key] = value;
-    }
+void MainWindow::_on_style_changed(const FloatStyle& style) {
+    _config.set_style(style);
     _config.request_save();
     _manager.apply_style();
 }
 
 void MainWindow::_on_interval_changed(int seconds) {
-    _config.update({{"interval", seconds}});
+    _config.set(settings::interval, seconds);
+    _config.request_save();
     _monitor.set_interval(seconds);
 }
 
@@ -728,12 +708,13 @@ void MainWindow::_on_hotkey_requested(const QString& text) {
     // The key in force recorded again is no new key: nothing to register or announce.
     const auto combination = parse_hotkey(text);
     if (_hotkey.registered() && combination &&
-        combination == parse_hotkey(_config.get_string("hotkey"))) {
+        combination == parse_hotkey(_config.get(settings::hotkey))) {
         _show_hotkey_status();
         return;
     }
     if (_hotkey.register_hotkey(text)) {
-        _config.update({{"hotkey", text.toStdString()}});
+        _config.set(settings::hotkey, text);
+        _config.request_save();
         _settings_dialog->set_hotkey_text(text);
         _settings_dialog->set_hotkey_status(
             true, QStringLiteral("老板键已更新：%1（立即生效）").arg(text));
@@ -745,19 +726,21 @@ void MainWindow::_on_hotkey_requested(const QString& text) {
     if (reason.isEmpty()) {
         reason = QStringLiteral("未知原因");
     }
-    static_cast<void>(_hotkey.register_hotkey(_config.get_string("hotkey")));
+    static_cast<void>(_hotkey.register_hotkey(_config.get(settings::hotkey)));
     _settings_dialog->set_hotkey_status(false, QStringLiteral("设置失败：%1").arg(reason));
 }
 
 void MainWindow::_on_hide_main_toggled(bool enabled) {
-    _config.update({{"boss_key_hide_main", enabled}});
+    _config.set(settings::boss_key_hide_main, enabled);
+    _config.request_save();
     statusBar()->showMessage(enabled ? QStringLiteral("老板键隐藏时会把主窗体一起收进托盘")
                                      : QStringLiteral("老板键只隐藏悬浮窗，主窗体不动"),
                              3000);
 }
 
 void MainWindow::_on_flash_toggled(bool enabled) {
-    _config.update({{"flash_new_window", enabled}});
+    _config.set(settings::flash_new_window, enabled);
+    _config.request_save();
     statusBar()->showMessage(enabled ? QStringLiteral("新建悬浮窗将闪烁 3 秒提示位置")
                                      : QStringLiteral("新建悬浮窗不再闪烁"),
                              3000);

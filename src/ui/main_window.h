@@ -7,11 +7,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <optional>
 
 #include "core/price_alerts.h"
 #include "core/quote.h"
-#include "core/store.h"
+#include "core/settings.h"
 
 class ConfigStore;
 class FloatManager;
@@ -94,7 +95,7 @@ private:
     void _show_main();
     void _hide_with_dialogs();
 
-    void _on_style_changed(const Json& style);
+    void _on_style_changed(const FloatStyle& style);
     void _on_interval_changed(int seconds);
     void _on_hotkey_requested(const QString& text);
     // The status line of the panel for the key in force.

@@ -26,8 +26,8 @@ bool system_move(QWidget& window, QPoint global_pos);
 // Keeps the shown window from ever becoming the active one.
 void apply_no_activate(QWidget& window);
 
-// Puts a window that was just shown at its place again, in case the window manager's placement
-// left the toolkit with a wrong idea of where it stands.
+// Keeps a window that was just shown at its place while the window manager places it, so that
+// a passing report of another position neither moves it there nor is saved.
 void settle_after_show(QWidget& window, QPoint place);
 
 // Keeps the window out of the task bar and pager; called before every show, since a hidden

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int DEFAULT_FONT_SIZE = 10;
-constexpr int DEFAULT_ALPHA = 60;
-
 // Parsed the same way the hotkey text is written: Qt's portable form.
 QKeySequence hotkey_sequence(const QString& text) {
     return QKeySequence::fromString(text, QKeySequence::PortableText);
@@ -29,37 +26,32 @@ QKeySequence hotkey_sequence(const QString& text) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& hotkey, bool preview,
-                               bool hide_main, bool flash_new, QWidget* parent)
-    : QDialog(parent), _style(style.is_object() ? style : Json::object()) {
+SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QString& hotkey,
+                               bool preview, bool hide_main, bool flash_new, QWidget* parent)
+    : QDialog(parent), _style(style) {
     setWindowTitle(QStringLiteral("悬浮窗设置"));
     setMinimumWidth(440);
 
-    const QString family = json_string(json_member(_style, "font_family"));
-    const int font_size = json_int(json_member(_style, "font_size"), DEFAULT_FONT_SIZE);
-    const QString color = json_string(json_member(_style, "color"), DEFAULT_COLOR);
-    const int alpha = json_int(json_member(_style, "alpha"), DEFAULT_ALPHA);
-
     _font_box = new QFontComboBox(this);
     _font_box->setObjectName(QStringLiteral("font_box"));
-    _font_box->setCurrentFont(QFont(family));
+    _font_box->setCurrentFont(QFont(_style.font_family));
 
     _size_box = new QSpinBox(this);
     _size_box->setObjectName(QStringLiteral("size_box"));
-    _size_box->setRange(6, 32);
+    _size_box->setRange(FONT_SIZE_MIN, FONT_SIZE_MAX);
     _size_box->setSingleStep(1);
     _size_box->setSuffix(QStringLiteral(" pt"));
-    _size_box->setValue(font_size);
+    _size_box->setValue(_style.font_size);
 
     _color_button = new QPushButton(this);
     _color_button->setObjectName(QStringLiteral("color_button"));
     _color_button->setFixedHeight(26);
-    _apply_color_button(color);
+    _apply_color_button(_style.color);
 
     _alpha_slider = new QSlider(Qt::Horizontal, this);
     _alpha_slider->setObjectName(QStringLiteral("alpha_slider"));
-    _alpha_slider->setRange(0, 100);
-    _alpha_slider->setValue(alpha);
+    _alpha_slider->setRange(ALPHA_MIN, ALPHA_MAX);
+    _alpha_slider->setValue(_style.alpha);
     _alpha_label = new QLabel(this);
     _alpha_label->setObjectName(QStringLiteral("alpha_label"));
     _alpha_label->setMinimumWidth(150);
@@ -72,10 +64,10 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
 
     _interval_box = new QSpinBox(this);
     _interval_box->setObjectName(QStringLiteral("interval_box"));
-    _interval_box->setRange(1, 60);
+    _interval_box->setRange(INTERVAL_MIN_SEC, 60);
     _interval_box->setSingleStep(1);
     _interval_box->setSuffix(QStringLiteral(" 秒"));
-    _interval_box->setValue(qMax(interval, 1));
+    _interval_box->setValue(qMax(interval, INTERVAL_MIN_SEC));
     _interval_box->setToolTip(
         QStringLiteral("仅在工作日 9:15-11:30、13:00-15:00 的交易时段内按此间隔刷新。\n"
                        "非交易时段与节假日休市时不反复查询，程序启动时只查一次。"));
@@ -155,7 +147,7 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
     // Every initial value is in place: from here on, changes are the user's.
     connect(_color_button, &QPushButton::clicked, this, &SettingsDialog::_pick_color);
     connect(_alpha_slider, &QSlider::valueChanged, this, [this](int value) {
-        _style["alpha"] = value;
+        _style.alpha = value;
         _update_alpha_label(value);
         emit style_changed(_style);
     });
@@ -169,11 +161,11 @@ SettingsDialog::SettingsDialog(const Json& style, int interval, const QString& h
     connect(_close_all_button, &QPushButton::clicked, this, &SettingsDialog::close_all_requested);
     // Last: the font box settles on a family of its own while it is filled.
     connect(_font_box, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
-        _style["font_family"] = font.family().toStdString();
+        _style.font_family = font.family();
         emit style_changed(_style);
     });
     connect(_size_box, &QSpinBox::valueChanged, this, [this](int value) {
-        _style["font_size"] = value;
+        _style.font_size = value;
         emit style_changed(_style);
     });
 }
@@ -206,16 +198,16 @@ void SettingsDialog::_apply_color_button(const QString& color) {
 }
 
 void SettingsDialog::_pick_color() {
-    QColor initial(json_string(json_member(_style, "color"), DEFAULT_COLOR));
+    QColor initial(_style.color);
     if (!initial.isValid()) {
-        initial = QColor(DEFAULT_COLOR);
+        initial = QColor(default_float_style().color);
     }
     const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("选择文字颜色"));
     if (!chosen.isValid()) {
         return;
     }
     const QString name = chosen.name();
-    _style["color"] = name.toStdString();
+    _style.color = name;
     _apply_color_button(name);
     emit style_changed(_style);
 }

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "core/store.h"
+#include "core/settings.h"
 
 class QCheckBox;
 class QFontComboBox;
@@ -20,11 +20,11 @@ class SettingsDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr char DEFAULT_COLOR[] = "#8C8C8C";
     static constexpr int HOTKEY_APPLY_DELAY_MS = 250;
 
-    SettingsDialog(const Json& style, int interval, const QString& hotkey, bool preview = false,
-                   bool hide_main = true, bool flash_new = true, QWidget* parent = nullptr);
+    SettingsDialog(const FloatStyle& style, int interval, const QString& hotkey,
+                   bool preview = false, bool hide_main = true, bool flash_new = true,
+                   QWidget* parent = nullptr);
 
     // The status line under the recorder, green when ok, else red.
     void set_hotkey_status(bool ok, const QString& message);
@@ -33,7 +33,7 @@ public:
     void set_hotkey_text(const QString& text);
 
 signals:
-    void style_changed(Json style);
+    void style_changed(const FloatStyle& style);
     void interval_changed(int seconds);
     void hotkey_requested(QString text);
     void preview_toggled(bool enabled);
@@ -48,7 +48,7 @@ private:
     void _pick_color();
     void _on_hotkey_timeout();
 
-    Json _style;
+    FloatStyle _style;
     QFontComboBox* _font_box = nullptr;
     QSpinBox* _size_box = nullptr;
     QPushButton* _color_button = nullptr;

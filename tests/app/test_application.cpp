@@ -113,7 +113,7 @@ void TestApplication::tray_quit_stops_saves_releases_and_ends_the_loop() {
     icon->show();  // stands in for a tray host, which this platform lacks
     program.start();
     QTRY_VERIFY_WITH_TIMEOUT(!setup.sim.requests().isEmpty(), 5000);
-    program.config["interval"] = 2;  // changed in memory only: the quit must save it
+    program.config.data()["interval"] = 2;  // changed in memory only: the quit must save it
 
     QAction* quit = icon->contextMenu()->actions().constLast();
     QCOMPARE(quit->text(), QStringLiteral("退出"));
@@ -147,9 +147,9 @@ void TestApplication::a_run_that_uses_no_alias_or_alert_leaves_the_file_unchange
         // The file as the program writes it, with a window to reopen and a key of a later version.
         ConfigStore writer(setup.path);
         writer.load();
-        writer.stocks() = {"sh600519"};
-        writer.windows()["sh600519|price"] = {{"open", true}, {"x", 50}, {"y", 60}};
-        writer["later"] = {{"kept", true}};
+        writer.data()["stocks"] = {"sh600519"};
+        writer.data()["windows"]["sh600519|price"] = {{"open", true}, {"x", 50}, {"y", 60}};
+        writer.data()["later"] = {{"kept", true}};
         QVERIFY(writer.save());
     }
     const QByteArray before = setup.saved();

@@ -133,7 +133,7 @@ private slots:
                     dialog->findChild<QCheckBox*>("minimized_check")->click();
                 }).answered);
         QVERIFY(setup.saved()["start_minimized"] == false);
-        QVERIFY(program.config["start_minimized"] == false);
+        QVERIFY(program.config.data()["start_minimized"] == false);
         QCOMPARE(program.window->statusBar()->currentMessage(), QStringLiteral("before"));
     }
 

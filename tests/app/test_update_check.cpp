@@ -94,7 +94,7 @@ const QByteArray RECORD =
     "\"note\": \"修复若干问题 <b>粗体</b>\"}";
 
 QString dismissed_of(Application& program) {
-    return program.config.get_string("dismissed_version");
+    return program.config.get(settings::dismissed_version);
 }
 
 }  // namespace

@@ -3,19 +3,35 @@
 #include <QKeySequence>
 #include <QSignalSpy>
 #include <QTest>
+#include <set>
 
 #include "core/hotkey.h"
+#include "core/hotkey_keys_win.h"
+#include "core/hotkey_keys_x11.h"
 #include "support/fake_hotkey_backend.h"
 
-Q_DECLARE_METATYPE(std::optional<HotkeyCombination>)
+using win_hotkey::Registration;
+
+Q_DECLARE_METATYPE(std::optional<Registration>)
 
 namespace {
 
 const QString UNSUPPORTED =
     QStringLiteral("组合键不受支持：需要至少一个 Ctrl / Alt / Shift / Win 加一个普通键");
 
-std::optional<HotkeyCombination> combination(unsigned modifiers, unsigned virtual_key) {
-    return HotkeyCombination{modifiers, virtual_key};
+std::optional<Registration> combination(unsigned modifiers, unsigned virtual_key) {
+    return Registration{modifiers, virtual_key};
+}
+
+// A text as RegisterHotKey receives it.
+std::optional<Registration> registered_on_windows(const QString& text) {
+    const auto parsed = parse_hotkey(text);
+    return parsed ? win_hotkey::registration_of(*parsed) : std::nullopt;
+}
+
+std::optional<unsigned> virtual_key(Qt::Key key) {
+    const auto registration = win_hotkey::registration_of(QKeyCombination(Qt::AltModifier, key));
+    return registration ? std::optional<unsigned>(registration->virtual_key) : std::nullopt;
 }
 
 struct Fixture {
@@ -35,12 +51,11 @@ class TestHotkey : public QObject {
 private slots:
     void parse_hotkey_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<HotkeyCombination>>("expected");
+        QTest::addColumn<std::optional<Registration>>("expected");
 
         QTest::newRow("default Alt+grave") << QString(DEFAULT_HOTKEY) << combination(1, 192);
         QTest::newRow("Ctrl+Shift+tilde") << "Ctrl+Shift+~" << combination(6, 192);
-        QTest::newRow("Ctrl+Shift+! has no key")
-            << "Ctrl+Shift+!" << std::optional<HotkeyCombination>();
+        QTest::newRow("Ctrl+Shift+! has no key") << "Ctrl+Shift+!" << std::optional<Registration>();
         QTest::newRow("Meta+letter is Win") << "Meta+K" << combination(8, 'K');
         QTest::newRow("all four modifiers") << "Ctrl+Alt+Shift+Meta+Z" << combination(15, 'Z');
         // The keypad keys are keys of their own, not the main-row ones.
@@ -55,28 +70,28 @@ private slots:
         QTest::newRow("main-row digit") << "Ctrl+1" << combination(2, '1');
         QTest::newRow("main-row minus") << "Ctrl+-" << combination(2, 0xBD);
         QTest::newRow("keypad without its digits")
-            << "Ctrl+Num+Home" << std::optional<HotkeyCombination>();
+            << "Ctrl+Num+Home" << std::optional<Registration>();
         QTest::newRow("F1") << "Shift+F1" << combination(4, 0x70);
         QTest::newRow("F24") << "Ctrl+F24" << combination(2, 0x87);
-        QTest::newRow("F25 unsupported") << "Ctrl+F25" << std::optional<HotkeyCombination>();
+        QTest::newRow("F25 unsupported") << "Ctrl+F25" << std::optional<Registration>();
         QTest::newRow("punctuation") << "Alt+/" << combination(1, 0xBF);
         QTest::newRow("bracket") << "Ctrl+]" << combination(2, 0xDD);
         QTest::newRow("space") << "Ctrl+Space" << combination(2, 0x20);
         QTest::newRow("two combinations: the first") << "Ctrl+A, Alt+B" << combination(2, 'A');
         QTest::newRow("surrounding blanks") << "  Alt+`  " << combination(1, 192);
-        QTest::newRow("empty") << "" << std::optional<HotkeyCombination>();
-        QTest::newRow("blanks only") << "   " << std::optional<HotkeyCombination>();
-        QTest::newRow("letter alone") << "A" << std::optional<HotkeyCombination>();
-        QTest::newRow("grave alone") << "`" << std::optional<HotkeyCombination>();
-        QTest::newRow("arrow key") << "Ctrl+Left" << std::optional<HotkeyCombination>();
-        QTest::newRow("escape") << "Alt+Esc" << std::optional<HotkeyCombination>();
-        QTest::newRow("not a key") << "Alt+Banana" << std::optional<HotkeyCombination>();
+        QTest::newRow("empty") << "" << std::optional<Registration>();
+        QTest::newRow("blanks only") << "   " << std::optional<Registration>();
+        QTest::newRow("letter alone") << "A" << std::optional<Registration>();
+        QTest::newRow("grave alone") << "`" << std::optional<Registration>();
+        QTest::newRow("arrow key") << "Ctrl+Left" << std::optional<Registration>();
+        QTest::newRow("escape") << "Alt+Esc" << std::optional<Registration>();
+        QTest::newRow("not a key") << "Alt+Banana" << std::optional<Registration>();
     }
 
     void parse_hotkey() {
         QFETCH(QString, text);
-        QFETCH(std::optional<HotkeyCombination>, expected);
-        const auto parsed = ::parse_hotkey(text);
+        QFETCH(std::optional<Registration>, expected);
+        const auto parsed = registered_on_windows(text);
         QCOMPARE(parsed.has_value(), expected.has_value());
         if (expected) {
             QCOMPARE(parsed->modifiers, expected->modifiers);
@@ -84,28 +99,81 @@ private slots:
         }
     }
 
-    void key_mapping_covers_the_ranges_and_nothing_else() {
-        using hotkey_mapping::_qt_key_to_vk;
-        QCOMPARE(_qt_key_to_vk(Qt::Key_A), 65u);
-        QCOMPARE(_qt_key_to_vk(Qt::Key_Z), 90u);
-        QCOMPARE(_qt_key_to_vk(Qt::Key_0), 48u);
-        QCOMPARE(_qt_key_to_vk(Qt::Key_9), 57u);
-        QCOMPARE(_qt_key_to_vk(Qt::Key_F12), 123u);
-        QCOMPARE(_qt_key_to_vk(Qt::Key_Equal), 187u);
-        QCOMPARE(_qt_key_to_vk(Qt::Key_Apostrophe), 222u);
-        QVERIFY(!_qt_key_to_vk(Qt::Key_F25));
-        QVERIFY(!_qt_key_to_vk(Qt::Key_Tab));
-        QVERIFY(!_qt_key_to_vk(Qt::Key_BraceLeft));
-        QCOMPARE(hotkey_mapping::_modifiers_to_win(Qt::KeypadModifier | Qt::GroupSwitchModifier),
-                 0u);
+    void windows_key_table_covers_the_ranges_and_nothing_else() {
+        QCOMPARE(virtual_key(Qt::Key_A), 65u);
+        QCOMPARE(virtual_key(Qt::Key_Z), 90u);
+        QCOMPARE(virtual_key(Qt::Key_0), 48u);
+        QCOMPARE(virtual_key(Qt::Key_9), 57u);
+        QCOMPARE(virtual_key(Qt::Key_F12), 123u);
+        QCOMPARE(virtual_key(Qt::Key_Equal), 187u);
+        QCOMPARE(virtual_key(Qt::Key_Apostrophe), 222u);
+        QVERIFY(!virtual_key(Qt::Key_F25));
+        QVERIFY(!virtual_key(Qt::Key_Tab));
+        QVERIFY(!virtual_key(Qt::Key_BraceLeft));
+        const auto keypad = win_hotkey::registration_of(
+            QKeyCombination(Qt::KeypadModifier | Qt::GroupSwitchModifier, Qt::Key_5));
+        QVERIFY(keypad == (Registration{0, 0x65}));
+    }
+
+    void x11_key_table_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<unsigned>("keysym");
+        QTest::newRow("default Alt+grave") << QString(DEFAULT_HOTKEY) << 0x60u;
+        QTest::newRow("tilde on the grave key") << "Ctrl+Shift+~" << 0x60u;
+        QTest::newRow("letter in lower case") << "Meta+K" << 0x6Bu;
+        QTest::newRow("main-row digit") << "Ctrl+1" << 0x31u;
+        QTest::newRow("F1") << "Shift+F1" << 0xFFBEu;
+        QTest::newRow("F24") << "Ctrl+F24" << 0xFFD5u;
+        QTest::newRow("backslash") << "Ctrl+\\" << 0x5Cu;
+        QTest::newRow("space") << "Ctrl+Space" << 0x20u;
+        // The keypad keys are keys of their own, not the main-row ones.
+        QTest::newRow("keypad 0") << "Alt+Num+0" << 0xFFB0u;
+        QTest::newRow("keypad 9") << "Alt+Num+9" << 0xFFB9u;
+        QTest::newRow("keypad multiply") << "Ctrl+Num+*" << 0xFFAAu;
+        QTest::newRow("keypad plus") << "Ctrl+Num++" << 0xFFABu;
+        QTest::newRow("keypad minus") << "Ctrl+Num+-" << 0xFFADu;
+        QTest::newRow("keypad point") << "Ctrl+Num+." << 0xFFAEu;
+        QTest::newRow("keypad divide") << "Ctrl+Num+/" << 0xFFAFu;
+    }
+    void x11_key_table() {
+        QFETCH(QString, text);
+        QFETCH(unsigned, keysym);
+        const auto parsed = ::parse_hotkey(text);
+        QVERIFY(parsed);
+        QCOMPARE(x11_hotkey::keysym_of(*parsed), std::optional<std::uint32_t>(keysym));
+    }
+
+    // Whatever parse_hotkey lets through, every backend can grab.
+    void every_usable_key_has_a_code_on_every_platform() {
+        std::set<int> usable;
+        for (const Qt::KeyboardModifiers place :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+            for (int key = Qt::Key_Space; key <= Qt::Key_F35; ++key) {
+                if (key > Qt::Key_AsciiTilde && key < Qt::Key_Escape) {
+                    continue;
+                }
+                const QKeyCombination combination(Qt::AltModifier | place, Qt::Key(key));
+                const auto parsed = ::parse_hotkey(QKeySequence(combination).toString());
+                if (!parsed) {
+                    continue;
+                }
+                usable.insert(parsed->toCombined());
+                QVERIFY2(win_hotkey::registration_of(*parsed),
+                         qPrintable(QString::number(key, 16)));
+                QVERIFY2(x11_hotkey::keysym_of(*parsed), qPrintable(QString::number(key, 16)));
+            }
+        }
+        // Letters, digits, F1–F24, twelve punctuation keys (the tilde is the grave key); the
+        // keypad's digits and operators.
+        QCOMPARE(usable.size(), std::size_t{26 + 10 + 24 + 12 + 10 + 5});
     }
 
     void register_error_codes_read_as_reasons() {
-        QCOMPARE(hotkey_register_error_reason(1409),
+        QCOMPARE(win_hotkey::register_error_reason(1409),
                  QStringLiteral("该组合键已被其它程序（或本程序的另一个实例）占用"));
-        QCOMPARE(hotkey_register_error_reason(5),
+        QCOMPARE(win_hotkey::register_error_reason(5),
                  QStringLiteral("系统拒绝注册该组合键（错误码 5）"));
-        QCOMPARE(hotkey_register_error_reason(0),
+        QCOMPARE(win_hotkey::register_error_reason(0),
                  QStringLiteral("系统拒绝注册该组合键（错误码 0）"));
     }
 
@@ -117,7 +185,7 @@ private slots:
         QVERIFY(f.hotkey.register_hotkey(DEFAULT_HOTKEY));
         QVERIFY(f.hotkey.registered());
         QVERIFY(f.hotkey.last_error().isEmpty());
-        QVERIFY(f.backend->current() == combination(MOD_ALT_FLAG, 192));
+        QVERIFY(f.backend->current() == QKeyCombination(Qt::AltModifier, Qt::Key_QuoteLeft));
 
         QVERIFY(f.backend->press());
         QVERIFY(f.backend->press());
@@ -187,7 +255,7 @@ private slots:
         QVERIFY(!f.hotkey.registered());
 
         // The combination is still claimed by a forgetful system: the filter must be gone.
-        f.backend->grab(MOD_ALT_FLAG, 192);
+        static_cast<void>(f.backend->grab(QKeyCombination(Qt::AltModifier, Qt::Key_QuoteLeft)));
         QVERIFY(!f.backend->press());
         QCOMPARE(activated.count(), 0);
     }

@@ -62,14 +62,14 @@ private slots:
     void first_run_uses_the_defaults_and_writes_nothing() {
         ConfigStore store(path());
         QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
-        QCOMPARE_JSON(store["hidden"], Json(false));
+        QCOMPARE_JSON(store.data()["hidden"], Json(false));
         QVERIFY(!QFile::exists(path()));
     }
 
     void saved_default_document_has_the_exact_text() {
         ConfigStore store(path());
         store.load();
-        store.style()["font_family"] = "微软雅黑";
+        store.data()["style"]["font_family"] = "微软雅黑";
         QVERIFY(store.save());
         QByteArray expected =
             "{\n"
@@ -102,7 +102,7 @@ private slots:
         QVERIFY(write_file(path(), "{\"hidden\": true, \"stocks\": [\"sh600577\"]}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(store["hidden"], Json(false));
+        QCOMPARE_JSON(store.data()["hidden"], Json(false));
         QVERIFY(store.save());
         const Json saved = Json::parse(read_file(path()).toStdString());
         QVERIFY(!saved.contains("hidden"));
@@ -129,24 +129,24 @@ private slots:
         // As the program writes it, with an unknown key at the end.
         ConfigStore first(path());
         first.load();
-        first.stocks().push_back("sh600519");
-        first["zeta"] = Json::array({1, 2});
+        first.data()["stocks"].push_back("sh600519");
+        first.data()["zeta"] = Json::array({1, 2});
         QVERIFY(first.save());
         const QByteArray before = read_file(path());
 
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(store.optional_object(OptionalKey::aliases), Json::object());
+        QCOMPARE_JSON(store.object(Key::aliases), Json::object());
         QVERIFY(store.save());
         QCOMPARE(read_file(path()), before);
 
         // Used and emptied again: the keys leave the file with their last entry.
-        store.optional_object_to_change(OptionalKey::aliases)["sh600519"] = "甲";
-        store.optional_object_to_change(OptionalKey::alerts)["sh600519"] = {{"above", 10}};
+        store.object_to_change(Key::aliases)["sh600519"] = "甲";
+        store.object_to_change(Key::alerts)["sh600519"] = {{"above", 10}};
         QVERIFY(store.save());
         QVERIFY(read_file(path()) != before);
-        store.optional_object_to_change(OptionalKey::aliases).erase("sh600519");
-        store.optional_object_to_change(OptionalKey::alerts).erase("sh600519");
+        store.object_to_change(Key::aliases).erase("sh600519");
+        store.object_to_change(Key::alerts).erase("sh600519");
         QVERIFY(store.save());
         QCOMPARE(read_file(path()), before);
     }
@@ -158,8 +158,7 @@ private slots:
                            "\"甲\"}}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(json_member(store.optional_object(OptionalKey::aliases), "sh600519"),
-                      Json("甲"));
+        QCOMPARE_JSON(json_member(store.object(Key::aliases), "sh600519"), Json("甲"));
         QVERIFY(store.save());
         const Json saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE(keys_of(saved), SAVED_KEYS + QStringList({"aliases", "alerts", "zeta"}));
@@ -170,15 +169,15 @@ private slots:
         QVERIFY(write_file(path(), "{\"aliases\": \"甲\", \"alerts\": [1]}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(store.optional_object(OptionalKey::aliases), Json::object());
-        QCOMPARE_JSON(store.optional_object(OptionalKey::alerts), Json::object());
+        QCOMPARE_JSON(store.object(Key::aliases), Json::object());
+        QCOMPARE_JSON(store.object(Key::alerts), Json::object());
         QVERIFY(store.save());
         Json saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE_JSON(saved["aliases"], Json("甲"));
         QCOMPARE_JSON(saved["alerts"], Json::array({1}));
 
         // A change replaces the value with an object.
-        store.optional_object_to_change(OptionalKey::aliases)["sz000001"] = "乙";
+        store.object_to_change(Key::aliases)["sz000001"] = "乙";
         QVERIFY(store.save());
         saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE_JSON(saved["aliases"], (Json{{"sz000001", "乙"}}));
@@ -190,8 +189,8 @@ private slots:
             "{\"windows\": {\"nobar\": {\"open\": true}, \"sh600577|price\": {\"open\": false}}}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(store.windows()["nobar"], Json({{"open", true}}));
-        QCOMPARE(keys_of(store.windows()), QStringList({"nobar", "sh600577|price"}));
+        QCOMPARE_JSON(store.data()["windows"]["nobar"], Json({{"open", true}}));
+        QCOMPARE(keys_of(store.data()["windows"]), QStringList({"nobar", "sh600577|price"}));
     }
 
     void damaged_files_load_defaults_and_are_moved_aside_data() {
@@ -221,7 +220,7 @@ private slots:
         QVERIFY(!QFile::exists(path()));
         QVERIFY(read_file(path() + ".bad") == content);
 
-        store["interval"] = 7;
+        store.data()["interval"] = 7;
         QVERIFY(store.save());
         QVERIFY(read_file(path() + ".bad") == content);
         QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(7));
@@ -232,7 +231,7 @@ private slots:
         ConfigStore store(path());
         store.load();
         QVERIFY(!store.load_failed());
-        QVERIFY(store["market_override"].is_array());
+        QVERIFY(store.data()["market_override"].is_array());
         QVERIFY(store.save());
     }
 
@@ -290,10 +289,10 @@ private slots:
         ConfigStore store(path());
         store.load();
         QVERIFY(!store.load_failed());
-        QCOMPARE(store.get_string_list("stocks"), QStringList{"sh600577"});
-        QCOMPARE(store.get_int("interval"), std::numeric_limits<int>::max());
+        QCOMPARE(store.stocks(), QStringList{"sh600577"});
+        QCOMPARE(store.get(settings::interval), std::numeric_limits<int>::max());
         const double largest = std::numeric_limits<double>::max();
-        QCOMPARE_JSON(store["zeta"], Json::array({-largest, 0.0, "1e400", largest}));
+        QCOMPARE_JSON(store.data()["zeta"], Json::array({-largest, 0.0, "1e400", largest}));
         QVERIFY(store.save());
     }
 
@@ -314,7 +313,7 @@ private slots:
         QVERIFY(write_file(path(), "{\"style\": {\"font_size\": " + stored + "}}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(store.style()["font_size"], Json::parse(loaded.toStdString()));
+        QCOMPARE_JSON(store.data()["style"]["font_size"], Json::parse(loaded.toStdString()));
     }
 
     void a_failed_save_is_reported_with_its_reason() {
@@ -342,7 +341,7 @@ private slots:
         ConfigStore store(path());
         store.load();
         for (int seconds = 5; seconds <= 7; ++seconds) {
-            store["interval"] = seconds;
+            store.data()["interval"] = seconds;
             store.request_save();
         }
         QVERIFY(store.save_pending());
@@ -355,7 +354,8 @@ private slots:
         {
             ConfigStore store(path());
             store.load();
-            store.update({{"interval", 9}});
+            store.set(settings::interval, 9);
+            store.request_save();
             QVERIFY(!QFile::exists(path()));
         }
         QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(9));
@@ -377,14 +377,21 @@ private slots:
             "\"boss_key_hide_main\": 0}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE(store.get_int("interval"), 4);
-        QCOMPARE(store.get_string("hotkey"), QString("Alt+`"));
-        QCOMPARE(store.get_bool("autostart"), false);
-        QCOMPARE(store.get_bool("boss_key_hide_main"), true);
-        QCOMPARE(store.get_string_list("stocks"), QStringList());
-        QCOMPARE_JSON(store.stocks(), Json::array());
-        QCOMPARE_JSON(store.windows(), Json::object());
-        QCOMPARE_JSON(store.style(), DEFAULT_STYLE);
+        QCOMPARE(store.get(settings::interval), 4);
+        QCOMPARE(store.get(settings::hotkey), QString("Alt+`"));
+        QCOMPARE(store.get(settings::autostart), false);
+        QCOMPARE(store.get(settings::boss_key_hide_main), true);
+        QCOMPARE(store.stocks(), QStringList());
+        QVERIFY(store.open_window_keys().isEmpty());
+        QCOMPARE(store.style(), default_float_style());
+
+        // Written through the typed setters, each key holds its own type again.
+        store.set_stocks({"sh600577"}, [](const QString&) { return true; });
+        store.set_window_open("sh600577|price", true);
+        store.set_style(default_float_style());
+        QCOMPARE_JSON(store.data()["stocks"], Json::array({"sh600577"}));
+        QCOMPARE_JSON(store.data()["windows"], (Json{{"sh600577|price", {{"open", true}}}}));
+        QCOMPARE_JSON(store.data()["style"], DEFAULT_STYLE);
     }
 
     void typed_readers_take_what_fits() {
@@ -392,30 +399,122 @@ private slots:
             write_file(path(), "{\"interval\": 7.9, \"stocks\": [\"sh600577\", 1, \"sz000001\"]}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE(store.get_int("interval"), 7);
-        QCOMPARE(store.get_string_list("stocks"), QStringList({"sh600577", "sz000001"}));
+        QCOMPARE(store.get(settings::interval), 7);
+        QCOMPARE(store.stocks(), QStringList({"sh600577", "sz000001"}));
     }
 
-    void update_sets_in_order_and_saves() {
+    void numbers_are_read_within_the_ranges_the_program_offers_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("font_size");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("inside")
+            << QByteArray("{\"interval\": 7, \"style\": {\"font_size\": 12, \"alpha\": 30}}") << 7
+            << 12 << 30;
+        QTest::newRow("below")
+            << QByteArray("{\"interval\": 0, \"style\": {\"font_size\": 2, \"alpha\": -4}}") << 1
+            << 6 << 0;
+        // The panel offers up to a minute; a longer interval written by hand stays.
+        QTest::newRow("above")
+            << QByteArray("{\"interval\": 600, \"style\": {\"font_size\": 99, \"alpha\": 250}}")
+            << 600 << 32 << 100;
+        QTest::newRow("texts")
+            << QByteArray(
+                   "{\"interval\": \"9\", \"style\": {\"font_size\": \"9\", \"alpha\": \"9\"}}")
+            << 4 << 10 << 60;
+    }
+    void numbers_are_read_within_the_ranges_the_program_offers() {
+        QFETCH(QByteArray, document);
+        QFETCH(int, interval);
+        QFETCH(int, font_size);
+        QFETCH(int, alpha);
+        QVERIFY(write_file(path(), document));
         ConfigStore store(path());
         store.load();
-        store.update({{"interval", 10}, {"new_key", "x"}});
-        QVERIFY(wait_for_saves(store));
+        QCOMPARE(store.get(settings::interval), interval);
+        QCOMPARE(store.style().font_size, font_size);
+        QCOMPARE(store.style().alpha, alpha);
+        // Reading leaves the file as it is.
+        QCOMPARE(read_file(path()), document);
+    }
+
+    void the_style_is_written_field_by_field_and_keeps_unknown_fields() {
+        QVERIFY(write_file(path(), "{\"style\": {\"shadow\": 1, \"color\": \"#FF0000\"}}"));
+        ConfigStore store(path());
+        store.load();
+        FloatStyle style = store.style();
+        QCOMPARE(style.color, QString("#FF0000"));
+        style.font_family = "宋体";
+        style.alpha = 35;
+        store.set_style(style);
+        QCOMPARE(store.style(), style);
+        QCOMPARE(keys_of(store.data()["style"]),
+                 QStringList({"font_family", "font_size", "color", "alpha", "shadow"}));
+    }
+
+    void window_records_read_and_written_by_key_text() {
+        QVERIFY(write_file(path(),
+                           "{\"windows\": {\"a|price\": {\"open\": true, \"x\": 5, \"y\": 6},"
+                           " \"b|price\": {\"open\": false, \"x\": 1.5, \"y\": 2},"
+                           " \"c|price\": 3, \"d|price\": {\"open\": true}}}"));
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE(store.open_window_keys(), QStringList({"a|price", "d|price"}));
+        QCOMPARE(store.window_record("a|price").position, std::optional<QPoint>(QPoint(5, 6)));
+        // A coordinate that is no whole number places the window nowhere.
+        QVERIFY(!store.window_record("b|price").position);
+        QVERIFY(!store.window_record("c|price").open);
+        QVERIFY(!store.window_record("missing").open);
+
+        store.set_window_position("c|price", QPoint(-3, 4));
+        store.set_window_open("e|price", true);
+        QCOMPARE_JSON(store.data()["windows"]["c|price"], (Json{{"x", -3}, {"y", 4}}));
+        QCOMPARE(keys_of(store.data()["windows"]).last(), QString("e|price"));
+
+        store.remove_window_records([](const QString& text) { return text.startsWith('a'); });
+        QVERIFY(!store.data()["windows"].contains("a|price"));
+        QCOMPARE(store.data()["windows"].size(), std::size_t{4});
+    }
+
+    void the_watch_list_keeps_entries_it_never_listed() {
+        QVERIFY(write_file(path(), "{\"stocks\": [\"sh600577\", 7, \"note\", \"sz000001\"]}"));
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE(store.stocks(), QStringList({"sh600577", "note", "sz000001"}));
+        store.set_stocks({"sz000001", "bj830799"},
+                         [](const QString& entry) { return entry.startsWith('s'); });
+        QCOMPARE_JSON(store.data()["stocks"], Json::array({"sz000001", "bj830799", 7, "note"}));
+    }
+
+    void settings_are_typed_and_the_caller_saves() {
+        ConfigStore store(path());
+        store.load();
+        store.set(settings::interval, 0);
+        store.set(settings::hotkey, "Ctrl+K");
+        store.set(settings::boss_key_hide_main, false);
+        store.set_program_settings({true, true});
+        QVERIFY(!QFile::exists(path()));
+        QCOMPARE(store.get(settings::interval), 1);
+        QCOMPARE(store.program_settings(), (ProgramSettings{true, true}));
+        QVERIFY(store.save());
         const Json saved = Json::parse(read_file(path()).toStdString());
-        QCOMPARE_JSON(saved["interval"], Json(10));
-        QCOMPARE(keys_of(saved).last(), QString("new_key"));
+        QCOMPARE_JSON(saved["interval"], Json(1));
+        QCOMPARE_JSON(saved["hotkey"], Json("Ctrl+K"));
+        QCOMPARE_JSON(saved["boss_key_hide_main"], Json(false));
+        QCOMPARE_JSON(saved["autostart"], Json(true));
+        QCOMPARE_JSON(saved["start_minimized"], Json(true));
     }
 
     void a_failed_save_keeps_the_previous_file() {
         QVERIFY(write_file(path(), "{\"interval\": 5}"));
         ConfigStore store(path());
         store.load();
-        store["interval"] = 6;
+        store.data()["interval"] = 6;
 
         QVERIFY(QDir().mkpath(_dir.filePath("config.json.tmp/blocker")));  // cannot be written
         QVERIFY(!store.save());
         QCOMPARE(read_file(path()), QByteArray("{\"interval\": 5}"));
-        QCOMPARE(store.get_int("interval"), 6);
+        QCOMPARE(store.get(settings::interval), 6);
         QDir(_dir.filePath("config.json.tmp")).removeRecursively();
         QVERIFY(store.save());
         QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(6));

@@ -161,9 +161,9 @@ class Desktop:
 
     # ---- reading the screen ----
 
-    def xdotool(self, *args, check_result=True):
+    def xdotool(self, *args, check_result=True, timeout=10):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
-                                text=True, timeout=10)
+                                text=True, timeout=timeout)
         if check_result and result.returncode != 0:
             raise TestFailure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
@@ -183,7 +183,8 @@ class Desktop:
 
     def windows_of(self, pid):
         """All X windows that carry the process id, mapped or not."""
-        out = self.xdotool("search", "--pid", str(pid), check_result=False)
+        # A search goes through every window of the screen: thousands take a while.
+        out = self.xdotool("search", "--pid", str(pid), check_result=False, timeout=60)
         return [int(w) for w in out.split()]
 
     def window_info(self, window):

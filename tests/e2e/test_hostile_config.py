@@ -29,43 +29,70 @@ class _Attributes(ctypes.Structure):
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
-def small_managed_windows_shown(desktop):
-    """Viewable small windows that the window manager took into a frame: the floating windows
-    (xdotool takes longer than the program to go through thousands of windows)."""
-    x = desktop._x
-    lib = x.lib
-    lib.XDefaultRootWindow.restype = ctypes.c_ulong
-    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                               ctypes.POINTER(ctypes.c_ulong),
-                               ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                               ctypes.POINTER(ctypes.c_uint)]
-    lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                         ctypes.POINTER(_Attributes)]
-    lib.XFree.argtypes = [ctypes.c_void_p]
+class _Windows:
+    """The client windows on screen, read through one Xlib connection: xdotool takes longer
+    than the program to go through thousands of windows."""
 
-    def children(window):
+    IS_VIEWABLE = 2
+
+    def __init__(self, desktop):
+        x = desktop._x
+        self.display, lib = x.display, x.lib
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                             ctypes.POINTER(_Attributes)]
+        lib.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        self.lib = lib
+        self.pid_atom = lib.XInternAtom(self.display, b"_NET_WM_PID", 0)
+        self.type_atom = lib.XInternAtom(self.display, b"_NET_WM_WINDOW_TYPE", 0)
+        self.utility = lib.XInternAtom(self.display, b"_NET_WM_WINDOW_TYPE_UTILITY", 0)
+
+    def _children(self, window):
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         found, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not lib.XQueryTree(x.display, window, ctypes.byref(root), ctypes.byref(parent),
-                              ctypes.byref(found), ctypes.byref(count)):
+        if not self.lib.XQueryTree(self.display, window, ctypes.byref(root),
+                                   ctypes.byref(parent), ctypes.byref(found),
+                                   ctypes.byref(count)):
             return []
         result = [found[i] for i in range(count.value)]
         if found:
-            lib.XFree(found)
+            self.lib.XFree(found)
         return result
 
-    shown = 0
-    for frame in children(lib.XDefaultRootWindow(x.display)):
-        for client in children(frame):
-            attributes = _Attributes()
-            if not lib.XGetWindowAttributes(x.display, client, ctypes.byref(attributes)):
-                continue
-            small = attributes.width <= 400 and attributes.height <= 120
-            tray_icon = attributes.width <= 24 and attributes.height <= 24
-            if attributes.map_state == 2 and small and not tray_icon:  # IsViewable
-                shown += 1
-    return shown
+    def _first_long(self, window, atom):
+        kind, format_ = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.lib.XGetWindowProperty(self.display, window, atom, 0, 1, 0, 0,
+                                       ctypes.byref(kind), ctypes.byref(format_),
+                                       ctypes.byref(count), ctypes.byref(after),
+                                       ctypes.byref(data)) != 0 or not data:
+            return None
+        value = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else None
+        self.lib.XFree(data)
+        return value
+
+    def floating_shown(self, pid):
+        """How many utility windows of the process stand viewable in a window manager's frame."""
+        shown = 0
+        for frame in self._children(self.lib.XDefaultRootWindow(self.display)):
+            for client in self._children(frame):
+                attributes = _Attributes()
+                if (self.lib.XGetWindowAttributes(self.display, client, ctypes.byref(attributes))
+                        and attributes.map_state == self.IS_VIEWABLE
+                        and self._first_long(client, self.pid_atom) == pid
+                        and self._first_long(client, self.type_atom) == self.utility):
+                    shown += 1
+        return shown
 
 
 def status_and_labels(a11y, pid):
@@ -140,9 +167,11 @@ def test_two_thousand_open_windows_come_up_and_the_program_answers(desktop):
 
     try:
         # The time is printed, not judged: a loaded machine takes longer than a quiet one.
-        wait_for(lambda: small_managed_windows_shown(desktop) >= len(windows), 90,
+        # Counted once a second: each count asks the busy X server about every window.
+        shown = _Windows(desktop)
+        wait_for(lambda: shown.floating_shown(program.pid) >= len(windows), 150,
                  lambda: f"2000 floating windows on screen, "
-                         f"{small_managed_windows_shown(desktop)} are")
+                         f"{shown.floating_shown(program.pid)} are", interval=1)
         print(f"2000 floating windows on screen after {time.monotonic() - started:.1f} s")
         program.wait_main_window(timeout=5)
         program.quit_from_tray()
@@ -220,8 +249,8 @@ def main():
         cases = [test_unusable_files_give_the_defaults_and_a_message,
                  test_a_failed_save_is_told_and_the_next_one_writes,
                  test_a_folder_that_cannot_be_made_stops_the_start]
-        # Thousands of windows take the window manager over a minute on a loaded machine, and
-        # xdotool then times out looking for the main window: run on request until that is mended.
+        # Thousands of windows keep the X server and the window manager busy for one to two
+        # minutes on a loaded machine, the program's own part being a few seconds: on request.
         if os.environ.get("LANMOOR_E2E_MANY_WINDOWS") == "1":
             cases.append(test_two_thousand_open_windows_come_up_and_the_program_answers)
         else:

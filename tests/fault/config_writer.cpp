@@ -23,8 +23,8 @@ std::string stock_code(int index) {
 // Generation g of the document: g % 40 + 1 stocks, each with a floating window at (g, 2g),
 // so that its length changes from one save to the next and any mix of two saves shows.
 void make_generation(ConfigStore& store, int generation) {
-    Json& stocks = store.stocks();
-    Json& windows = store.windows();
+    Json& stocks = store.data()["stocks"];
+    Json& windows = store.data()["windows"];
     stocks = Json::array();
     for (int i = 0; i < generation % 40 + 1; ++i) {
         stocks.push_back(stock_code(i));
@@ -34,7 +34,7 @@ void make_generation(ConfigStore& store, int generation) {
 }
 
 int generation_of(ConfigStore& store) {
-    return json_int(json_member(json_member(store.windows(), FIRST_WINDOW), "x"), 0);
+    return json_int(json_member(json_member(store.data()["windows"], FIRST_WINDOW), "x"), 0);
 }
 
 int burst(const QString& path) {
@@ -103,15 +103,15 @@ int full_disk(const QString& folder) {
         }
         std::printf("-- %lld bytes left free\n", static_cast<long long>(free_bytes));
 
-        store.stocks().push_back("sz000001");
-        store.windows()["sz000001|change_pct"] = {{"open", true}, {"x", 7}, {"y", 8}};
+        store.data()["stocks"].push_back("sz000001");
+        store.data()["windows"]["sz000001|change_pct"] = {{"open", true}, {"x", 7}, {"y", 8}};
         passed &= expect(!store.save(), "the save reports failure");
         passed &= expect(read_all(path) == before, "config.json keeps its previous content");
         passed &= expect(!QFileInfo::exists(path + ".tmp") &&
                              !QFileInfo::exists(QDir(folder).filePath("config.json.tmp")),
                          "no temporary file is left behind");
-        passed &= expect(store.get_string_list("stocks").contains("sz000001") &&
-                             store.windows().contains("sz000001|change_pct"),
+        passed &= expect(store.stocks().contains("sz000001") &&
+                             store.data()["windows"].contains("sz000001|change_pct"),
                          "the change stays in memory");
 
         QFile::remove(filler_path);
@@ -122,8 +122,8 @@ int full_disk(const QString& folder) {
         passed &= expect(!read_all(path).isEmpty(), "config.json is not empty");
 
         // Back to the first state for the next round.
-        store.stocks().erase(store.stocks().size() - 1);
-        store.windows().erase("sz000001|change_pct");
+        store.data()["stocks"].erase(store.data()["stocks"].size() - 1);
+        store.data()["windows"].erase("sz000001|change_pct");
         passed &= expect(store.save() && read_all(path) == before, "the first state is back");
     }
     return passed ? 0 : 1;

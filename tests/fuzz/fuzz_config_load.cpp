@@ -30,13 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [key, value] : DEFAULT_CONFIG.items()) {
         FUZZ_CHECK(store.data().contains(key));
     }
-    FUZZ_CHECK(!store.get_bool("hidden"));
-    (void)store.get_int("interval");
-    (void)store.get_string("hotkey");
-    (void)store.get_string_list("stocks");
-    FUZZ_CHECK(store.stocks().is_array());
-    FUZZ_CHECK(store.windows().is_object());
-    FUZZ_CHECK(store.style().is_object());
+    FUZZ_CHECK(!store.get(settings::hidden));
+    // Whatever the file held, the typed reads stay within what the program offers.
+    FUZZ_CHECK(store.get(settings::interval) >= INTERVAL_MIN_SEC);
+    (void)store.get(settings::hotkey);
+    (void)store.stocks();
+    (void)store.open_window_keys();
+    const FloatStyle style = store.style();
+    FUZZ_CHECK(style.font_size >= FONT_SIZE_MIN && style.font_size <= FONT_SIZE_MAX);
+    FUZZ_CHECK(style.alpha >= ALPHA_MIN && style.alpha <= ALPHA_MAX);
 
     FUZZ_CHECK(store.save());
     ConfigStore reloaded(path);

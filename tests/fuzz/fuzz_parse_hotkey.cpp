@@ -1,34 +1,26 @@
 #include <QGuiApplication>
 
 #include "core/hotkey.h"
+#include "core/hotkey_keys_win.h"
+#include "core/hotkey_keys_x11.h"
 #include "fuzz_support.h"
 
 namespace {
-
-bool supported_virtual_key(unsigned key) {
-    static const unsigned punctuation[] = {0xC0, 0xBD, 0xBB, 0xDB, 0xDD, 0xDC,
-                                           0xBA, 0xDE, 0xBC, 0xBE, 0xBF, 0x20};
-    for (unsigned entry : punctuation) {
-        if (key == entry) {
-            return true;
-        }
-    }
-    // Letters, digits, F1–F24, and the keypad's digits and operators (no separator key).
-    const bool keypad = key >= 0x60 && key <= 0x6F && key != 0x6C;
-    return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') ||
-           (key >= 0x70 && key <= 0x87) || keypad;
-}
 
 void check(const QString& text) {
     const auto combination = parse_hotkey(text);
     if (!combination) {
         return;
     }
-    // At least one of Ctrl, Alt, Shift and Win, nothing else, and a key of the mapping table.
-    FUZZ_CHECK(combination->modifiers != 0);
-    FUZZ_CHECK((combination->modifiers &
-                ~(MOD_ALT_FLAG | MOD_CONTROL_FLAG | MOD_SHIFT_FLAG | MOD_WIN_FLAG)) == 0);
-    FUZZ_CHECK(supported_virtual_key(combination->virtual_key));
+    // At least one of Ctrl, Alt, Shift and Win, nothing else but the keypad flag, and a key
+    // of every backend's table.
+    const Qt::KeyboardModifiers hotkey_modifiers =
+        Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier;
+    FUZZ_CHECK(combination->keyboardModifiers() & hotkey_modifiers);
+    FUZZ_CHECK((combination->keyboardModifiers() & ~(hotkey_modifiers | Qt::KeypadModifier)) ==
+               Qt::KeyboardModifiers());
+    FUZZ_CHECK(win_hotkey::registration_of(*combination).has_value());
+    FUZZ_CHECK(x11_hotkey::keysym_of(*combination).has_value());
 }
 
 }  // namespace

@@ -9,12 +9,12 @@ bool FakeHotkeyBackend::press() {
            dispatcher->filterNativeEvent(QByteArray(EVENT_TYPE), this, &result);
 }
 
-QString FakeHotkeyBackend::grab(unsigned modifiers, unsigned virtual_key) {
-    grabs.push_back({modifiers, virtual_key});
+QString FakeHotkeyBackend::grab(QKeyCombination combination) {
+    grabs.push_back(combination);
     if (!refuse_reason.isEmpty()) {
         return refuse_reason;
     }
-    _current = HotkeyCombination{modifiers, virtual_key};
+    _current = combination;
     return {};
 }
 

@@ -12,7 +12,7 @@
 class FakeHotkeyBackend final : public HotkeyBackend {
 public:
     // Every grab asked for, refused ones included.
-    std::vector<HotkeyCombination> grabs;
+    std::vector<QKeyCombination> grabs;
     int releases = 0;
     // When set, the next grabs fail with this reason.
     QString refuse_reason;
@@ -20,18 +20,18 @@ public:
     QString unavailable;
 
     // The combination in effect, if any.
-    std::optional<HotkeyCombination> current() const { return _current; }
+    std::optional<QKeyCombination> current() const { return _current; }
     // One press of the current combination (if any) through the installed native filters;
     // true when a filter handled it.
     bool press();
 
     QString unavailable_reason() const override { return unavailable; }
-    QString grab(unsigned modifiers, unsigned virtual_key) override;
+    QString grab(QKeyCombination combination) override;
     void release() override;
     bool is_press(const QByteArray& event_type, void* message, qintptr* result) override;
 
     static constexpr char EVENT_TYPE[] = "lanmoor_fake_hotkey";
 
 private:
-    std::optional<HotkeyCombination> _current;
+    std::optional<QKeyCombination> _current;
 };

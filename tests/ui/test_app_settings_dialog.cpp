@@ -7,7 +7,6 @@
 
 #include "core/autostart.h"
 #include "support/scoped_env.h"
-#include "support/spied_json.h"
 #include "ui/app_settings_dialog.h"
 
 namespace {
@@ -117,8 +116,7 @@ private slots:
         QCOMPARE(changed.size(), 0);
         button(dialog, QDialogButtonBox::Ok)->click();
         QCOMPARE(changed.size(), 1);
-        QVERIFY(spied_json(changed.at(0).at(0)) ==
-                (Json{{"autostart", true}, {"start_minimized", false}}));
+        QVERIFY(changed.at(0).at(0).value<ProgramSettings>() == (ProgramSettings{true, false}));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
@@ -127,8 +125,7 @@ private slots:
         AppSettingsDialog dialog(true, true, false, linux_app_settings_texts("~/x.desktop"));
         QSignalSpy changed(&dialog, &AppSettingsDialog::settings_changed);
         button(dialog, QDialogButtonBox::Ok)->click();
-        QVERIFY(spied_json(changed.at(0).at(0)) ==
-                (Json{{"autostart", true}, {"start_minimized", true}}));
+        QVERIFY(changed.at(0).at(0).value<ProgramSettings>() == (ProgramSettings{true, true}));
     }
 
     void cancel_and_escape_report_nothing() {

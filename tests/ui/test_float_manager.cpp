@@ -58,8 +58,8 @@ struct Fixture {
     explicit Fixture(const Json& windows = Json::object(), const Json& style = DEFAULT_STYLE) {
         config = std::make_unique<ConfigStore>(dir.filePath("config.json"));
         config->load();
-        config->windows() = windows;
-        config->style() = style;
+        config->data()["windows"] = windows;
+        config->data()["style"] = style;
         manager = std::make_unique<FloatManager>(*config);
         QObject::connect(manager.get(), &FloatManager::changed, [this] {
             saved_at_changed.push_back(config->save_pending());
@@ -72,7 +72,7 @@ struct Fixture {
     void forget_saves() { QFile::remove(path()); }
 
     const Json& record(const WindowKey& key) {
-        return json_member(config->windows(), key_to_config(key).toStdString());
+        return json_member(config->data()["windows"], key_to_config(key).toStdString());
     }
 
     Json saved_document() const { return wait_for_saves(*config) ? read_json(path()) : Json(); }
@@ -172,7 +172,7 @@ private slots:
         Json style = DEFAULT_STYLE;
         style["alpha"] = alpha;
         Fixture fixture(Json::object(), style);
-        (*fixture.config)["flash_new_window"] = flash_new_window;
+        fixture.config->set(settings::flash_new_window, flash_new_window);
         fixture.manager->toggle(PRICE);
         QCOMPARE(window_of(*fixture.manager, PRICE)->flashing(), flashing);
         fixture.manager->open(CHANGE);
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(fixture.manager->open_keys(), QList<WindowKey>{NAME});
         Json expected = windows;
         expected["sz000001|name"] = {{"open", true}};
-        QVERIFY(fixture.config->windows() == expected);
+        QVERIFY(fixture.config->data()["windows"] == expected);
     }
 
     void opening_while_hidden_records_without_showing() {
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(shown_alpha(*window_of(manager, CHANGE)), previewed);
         manager.open(NAME);
         QCOMPARE(shown_alpha(*window_of(manager, NAME)), previewed);
-        QCOMPARE(json_int(fixture.config->style()["alpha"], 0), stored);
+        QCOMPARE(fixture.config->style().alpha, stored);
 
         manager.set_preview(false);
         QCOMPARE(shown_alpha(*window_of(manager, PRICE)), stored);
@@ -396,7 +396,7 @@ private slots:
     void an_alias_replaces_the_name_in_name_windows_and_every_detail() {
         Fixture fixture;
         FloatManager& manager = *fixture.manager;
-        fixture.config->optional_object_to_change(OptionalKey::aliases) = {{"sz000001", "乙"}};
+        fixture.config->object_to_change(Key::aliases) = {{"sz000001", "乙"}};
         const WindowKey other_price{"sz000001", "price"};
         manager.open(NAME);
         manager.open(other_price);
@@ -451,7 +451,7 @@ private slots:
     void an_alert_flashes_the_shown_windows_of_its_stock() {
         Fixture fixture;
         FloatManager& manager = *fixture.manager;
-        (*fixture.config)["flash_new_window"] = false;
+        fixture.config->set(settings::flash_new_window, false);
         manager.open(PRICE);
         manager.open(CHANGE);
         manager.open(NAME);

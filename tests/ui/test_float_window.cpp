@@ -2,11 +2,14 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 #include <vector>
 
+#include "core/store.h"
+#include "support/files.h"
 #include "support/offscreen_screens.h"
 #include "support/paint_counter.h"
 #include "ui/float_window.h"
@@ -17,8 +20,25 @@ namespace {
 const QRect LEFT_SCREEN(0, 0, 1000, 800);
 const QRect RIGHT_SCREEN(1000, 0, 800, 600);
 
-const Json PLAIN_STYLE = {
-    {"font_family", ""}, {"font_size", 10}, {"color", "#8C8C8C"}, {"alpha", 40}};
+const FloatStyle PLAIN_STYLE = {"", 10, "#8C8C8C", 40};
+
+FloatStyle style_with_alpha(int alpha) {
+    FloatStyle style = PLAIN_STYLE;
+    style.alpha = alpha;
+    return style;
+}
+
+// The style as the configuration hands it over after reading it from a file.
+FloatStyle style_read_from(const QByteArray& style_text) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.json");
+    if (!write_file(path, "{\"style\": " + style_text + "}")) {
+        qFatal("the configuration could not be written");
+    }
+    ConfigStore config(path);
+    config.load();
+    return config.style();
+}
 
 struct Moved {
     int x;
@@ -31,7 +51,7 @@ struct Fixture {
     int close_requests = 0;
     std::unique_ptr<FloatWindow> window;
 
-    explicit Fixture(const Json& style = PLAIN_STYLE) {
+    explicit Fixture(const FloatStyle& style = PLAIN_STYLE) {
         window = std::make_unique<FloatWindow>(
             WindowKey{"sh600577", "price"},
             [this](const WindowKey&, int x, int y) {
@@ -115,7 +135,7 @@ private slots:
         QFETCH(QString, color);
         QFETCH(int, alpha);
 
-        Fixture fixture(Json::parse(style.toStdString()));
+        Fixture fixture(style_read_from(style));
         FloatWindow& window = *fixture.window;
         QCOMPARE(window._font.pointSize(), point_size);
         QCOMPARE(window.font().pointSize(), point_size);
@@ -125,7 +145,7 @@ private slots:
     }
 
     void missing_family_gives_the_default_font() {
-        Fixture fixture(Json{{"font_family", 12}});
+        Fixture fixture(style_read_from("{\"font_family\": \"\"}"));
         QCOMPARE(fixture.window->_font.family(), QFont().family());
     }
 
@@ -344,7 +364,7 @@ private slots:
 
     void bright_style_does_not_flash() {
         for (int alpha : {85, 90}) {
-            Fixture fixture(Json{{"alpha", alpha}});
+            Fixture fixture(style_with_alpha(alpha));
             fixture.window->flash();
             QVERIFY(!fixture.window->flashing());
             QCOMPARE(shown_alpha(*fixture.window), alpha);
@@ -355,7 +375,7 @@ private slots:
         Fixture fixture;
         FloatWindow& window = *fixture.window;
         window.flash();
-        window.apply_style(Json{{"color", "#00FF00"}, {"alpha", 20}});
+        window.apply_style({"", 10, "#00FF00", 20});
         QCOMPARE(shown_alpha(window), 85);
         QCOMPARE(window._color.name(), QString("#00ff00"));
         window._on_flash_tick();

@@ -15,14 +15,18 @@
 #include <memory>
 
 #include "support/modal.h"
-#include "support/spied_json.h"
 #include "ui/settings_dialog.h"
 
 namespace {
 
-Json default_style() {
-    return Json{
-        {"font_family", "Noto Sans"}, {"font_size", 10}, {"color", "#8C8C8C"}, {"alpha", 60}};
+FloatStyle default_style() {
+    return {"Noto Sans", 10, "#8C8C8C", 60};
+}
+
+FloatStyle style_with_alpha(int alpha) {
+    FloatStyle style = default_style();
+    style.alpha = alpha;
+    return style;
 }
 
 template <typename T>
@@ -79,8 +83,8 @@ QString recorded(const SettingsDialog& dialog) {
         .toString(QKeySequence::PortableText);
 }
 
-Json last_style(const QSignalSpy& spy) {
-    return spied_json(spy.constLast().at(0));
+FloatStyle last_style(const QSignalSpy& spy) {
+    return spy.constLast().at(0).value<FloatStyle>();
 }
 
 }  // namespace
@@ -178,8 +182,8 @@ private slots:
         QVERIFY(child<QCheckBox>(dialog, "flash_check")->isChecked());
     }
 
-    void missing_style_keys_take_their_defaults() {
-        SettingsDialog dialog(Json::object(), 4, "Alt+`");
+    void the_default_style_shows_its_values() {
+        SettingsDialog dialog(default_float_style(), 4, "Alt+`");
         QCOMPARE(child<QSpinBox>(dialog, "size_box")->value(), 10);
         QCOMPARE(child<QSlider>(dialog, "alpha_slider")->value(), 60);
         QCOMPARE(child<QPushButton>(dialog, "color_button")->text(), QStringLiteral("#8C8C8C"));
@@ -187,11 +191,7 @@ private slots:
 
     // Building, showing and idling past the debounce: no signal, so no setting changes.
     void building_emits_nothing() {
-        SettingsDialog dialog(Json{{"font_family", "No Such Font Family"},
-                                   {"font_size", 99},
-                                   {"color", "#123456"},
-                                   {"alpha", 150}},
-                              0, "Ctrl+Shift+F12");
+        SettingsDialog dialog({"No Such Font Family", 99, "#123456", 150}, 0, "Ctrl+Shift+F12");
         AllSignals spies(dialog);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -202,28 +202,21 @@ private slots:
 
     // The nearest allowed value is shown; the configured one stays until that control changes.
     void out_of_range_values_are_shown_clamped_but_kept() {
-        SettingsDialog dialog(Json{{"font_family", "Noto Sans"},
-                                   {"font_size", 40},
-                                   {"color", "#123456"},
-                                   {"alpha", 150},
-                                   {"shadow", true}},
-                              100, "Alt+`");
+        SettingsDialog dialog({"Noto Sans", 40, "#123456", 150}, 100, "Alt+`");
         QCOMPARE(child<QSpinBox>(dialog, "size_box")->value(), 32);
         QCOMPARE(child<QSlider>(dialog, "alpha_slider")->value(), 100);
         QCOMPARE(child<QSpinBox>(dialog, "interval_box")->value(), 60);
-        SettingsDialog low(Json::object(), -5, "Alt+`");
+        SettingsDialog low(default_style(), -5, "Alt+`");
         QCOMPARE(child<QSpinBox>(low, "interval_box")->value(), 1);
 
         QSignalSpy style(&dialog, &SettingsDialog::style_changed);
         auto* font_box = child<QFontComboBox>(dialog, "font_box");
         font_box->setCurrentIndex(font_box->currentIndex() == 0 ? 1 : 0);
         QCOMPARE(style.size(), 1);
-        const Json sent = last_style(style);
-        QCOMPARE(sent["font_size"].get<int>(), 40);
-        QCOMPARE(sent["alpha"].get<int>(), 150);
-        QVERIFY(sent["shadow"] == true);
-        QCOMPARE(QString::fromStdString(sent["font_family"].get<std::string>()),
-                 font_box->currentFont().family());
+        const FloatStyle sent = last_style(style);
+        QCOMPARE(sent.font_size, 40);
+        QCOMPARE(sent.alpha, 150);
+        QCOMPARE(sent.font_family, font_box->currentFont().family());
     }
 
     void alpha_label_suffix_data() {
@@ -238,7 +231,7 @@ private slots:
     void alpha_label_suffix() {
         QFETCH(int, value);
         QFETCH(QString, text);
-        SettingsDialog built(Json{{"alpha", value}}, 4, "Alt+`");
+        SettingsDialog built(style_with_alpha(value), 4, "Alt+`");
         QCOMPARE(child<QLabel>(built, "alpha_label")->text(), text);
 
         SettingsDialog changed(default_style(), 4, "Alt+`");
@@ -246,7 +239,7 @@ private slots:
         child<QSlider>(changed, "alpha_slider")->setValue(value);
         QCOMPARE(child<QLabel>(changed, "alpha_label")->text(), text);
         QCOMPARE(style.size(), 1);
-        QCOMPARE(last_style(style)["alpha"].get<int>(), value);
+        QCOMPARE(last_style(style).alpha, value);
     }
 
     void each_control_reports_its_change() {
@@ -255,12 +248,12 @@ private slots:
 
         child<QSpinBox>(dialog, "size_box")->setValue(14);
         QCOMPARE(spies.style.size(), 1);
-        Json expected = default_style();
-        expected["font_size"] = 14;
+        FloatStyle expected = default_style();
+        expected.font_size = 14;
         QVERIFY(last_style(spies.style) == expected);
 
         child<QSlider>(dialog, "alpha_slider")->setValue(5);
-        expected["alpha"] = 5;
+        expected.alpha = 5;
         QVERIFY(last_style(spies.style) == expected);
 
         // Typing "12" over "4" goes through 1 and then 12: both are reported.
@@ -303,7 +296,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("选择文字颜色"));
         QCOMPARE(initial, QColor("#8C8C8C"));
         QCOMPARE(style.size(), 1);
-        QVERIFY(last_style(style)["color"] == "#abcdef");
+        QCOMPARE(last_style(style).color, QStringLiteral("#abcdef"));
         auto* button = child<QPushButton>(dialog, "color_button");
         QCOMPARE(button->text(), QStringLiteral("#abcdef"));
         QCOMPARE(button->styleSheet(),
@@ -311,7 +304,9 @@ private slots:
     }
 
     void cancelled_colour_changes_nothing() {
-        SettingsDialog dialog(Json{{"color", "not a colour"}}, 4, "Alt+`");
+        FloatStyle unreadable = default_style();
+        unreadable.color = "not a colour";
+        SettingsDialog dialog(unreadable, 4, "Alt+`");
         QSignalSpy style(&dialog, &SettingsDialog::style_changed);
         QColor initial;
         QTimer::singleShot(0, this, [&] {

@@ -24,8 +24,8 @@
 
 namespace {
 
-const HotkeyCombination ALT_GRAVE{MOD_ALT_FLAG, 0xC0};
-const HotkeyCombination CTRL_ALT_K{MOD_CONTROL_FLAG | MOD_ALT_FLAG, 'K'};
+const QKeyCombination ALT_GRAVE(Qt::AltModifier, Qt::Key_QuoteLeft);
+const QKeyCombination CTRL_ALT_K(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K);
 const WindowKey PRICE{"sh600519", "price"};
 
 // The main window with a fake boss-key backend and a configuration in a temporary folder.
@@ -36,7 +36,7 @@ struct Rig {
         config = std::make_unique<ConfigStore>(path);
         config->load();
         fetcher = std::make_unique<QuoteFetcher>();
-        monitor = std::make_unique<QuoteMonitor>(fetcher.get(), config->get_int("interval"));
+        monitor = std::make_unique<QuoteMonitor>(fetcher.get(), config->get(settings::interval));
         manager = std::make_unique<FloatManager>(*config);
         auto fake = std::make_unique<FakeHotkeyBackend>();
         backend = fake.get();
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(saved_style["font_size"] == 18);
         QVERIFY(saved_style["shadow"] == true);
         QVERIFY(saved_style["color"] == "#8C8C8C");
-        QVERIFY(rig.config->style()["font_size"] == 18);
+        QCOMPARE(rig.config->style().font_size, 18);
         const auto windows = floating_windows();
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows.first()->font().pointSize(), 18);
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #d1242f;"));
         QCOMPARE(rig.backend->current(), std::optional(ALT_GRAVE));
         QVERIFY(rig.hotkey->registered());
-        QVERIFY((*rig.config)["hotkey"] == "Alt+`");
+        QCOMPARE(rig.config->get(settings::hotkey), QString("Alt+`"));
         QCOMPARE(rig.recorded(), QStringLiteral("K"));
 
         // Reopening shows the configured key and that it works.
@@ -225,8 +225,8 @@ private slots:
         rig.backend->grabs.clear();
         rig.record("Ctrl+Alt+K");
         QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("设置失败：已被其它程序占用"));
-        QCOMPARE(rig.backend->grabs, (std::vector<HotkeyCombination>{CTRL_ALT_K, ALT_GRAVE}));
-        QVERIFY((*rig.config)["hotkey"] == "Alt+`");
+        QCOMPARE(rig.backend->grabs, (std::vector<QKeyCombination>{CTRL_ALT_K, ALT_GRAVE}));
+        QCOMPARE(rig.config->get(settings::hotkey), QString("Alt+`"));
     }
 
     void empty_key_request_is_refused() {

@@ -1,16 +1,15 @@
-#include <QGuiApplication>
-#include <QWidget>
-
-#include "ui/native_window.h"
-
-#ifdef LANMOOR_HAS_XCB
 #include <xcb/xcb.h>
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#endif
+
+#include "ui/native_window.h"
 
 namespace native_window {
 
@@ -53,16 +52,55 @@ bool system_move(QWidget&, QPoint) {
 
 void apply_no_activate(QWidget&) {}
 
+namespace {
+
+// Holds a window at its place while the window manager places it after a show. Under an X11
+// window manager the toolkit can report the window where the manager's still unplaced frame
+// stands (0,0) before the window is mapped; the next size change, sent with that position,
+// would then put the window there for good, and a position saved later would be wrong.
+class PlacementKeeper final : public QObject {
+public:
+    explicit PlacementKeeper(QWidget& window) : QObject(&window), _window(window) {
+        window.installEventFilter(this);
+    }
+
+    static PlacementKeeper& of(QWidget& window) {
+        for (QObject* child : window.children()) {
+            if (auto* keeper = dynamic_cast<PlacementKeeper*>(child)) {
+                return *keeper;
+            }
+        }
+        return *new PlacementKeeper(window);
+    }
+
+    void keep(QPoint place) { _place = place; }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        QWindow* handle = _window.windowHandle();
+        // Once mapped, a reported position is where the window really stands.
+        if (event->type() != QEvent::Move || !event->spontaneous() || handle == nullptr ||
+            handle->isExposed() || _window.pos() == _place) {
+            return false;
+        }
+        // The whole geometry: the report can carry an old size too, and a move alone would
+        // send that size along. Then the widget's own idea, which the report changed.
+        handle->setGeometry(QRect(_place, _window.size()));
+        _window.move(_place);
+        // The report is superseded by the move back.
+        return true;
+    }
+
+private:
+    QWidget& _window;
+    QPoint _place;
+};
+
+}  // namespace
+
 void settle_after_show(QWidget& window, QPoint place) {
-    // Under an X11 window manager a frameless tool window can read 0,0 from the toolkit soon
-    // after the show while it stands at its place: every position saved or dragged from later
-    // would be wrong. A move to the same place is dropped as no change, so step aside first;
-    // both requests reach the window manager before it has placed the window.
-    window.move(place + QPoint(1, 0));
-    window.move(place);
+    PlacementKeeper::of(window).keep(place);
 }
 
-#ifdef LANMOOR_HAS_XCB
 namespace {
 
 xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name) {
@@ -94,8 +132,5 @@ void keep_off_taskbar(QWidget& window) {
                         state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(skip.size()), skip.data());
     xcb_flush(connection);
 }
-#else
-void keep_off_taskbar(QWidget&) {}
-#endif
 
 }  // namespace native_window

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <optional>
+
+// The values the configuration hands out and takes back, free of its file format: the
+// windows and dialogs speak in these.
+
+// The look of every floating window. The store hands it out complete and within range.
+struct FloatStyle {
+    QString font_family;
+    int font_size = 0;
+    // As the user chose it: a colour name or #RRGGBB.
+    QString color;
+    // Opacity in whole percent.
+    int alpha = 0;
+
+    friend bool operator==(const FloatStyle&, const FloatStyle&) = default;
+};
+
+// The style a fresh configuration starts with.
+FloatStyle default_float_style();
+
+// The switches of the program settings dialog.
+struct ProgramSettings {
+    bool autostart = false;
+    bool start_minimized = false;
+
+    friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
+};
+
+// What the configuration keeps of one floating window.
+struct WindowRecord {
+    bool open = false;
+    // Present only when both coordinates are stored as whole numbers.
+    std::optional<QPoint> position;
+};
+
+// The font sizes the settings panel offers; a stored size outside them is brought inside.
+inline constexpr int FONT_SIZE_MIN = 6;
+inline constexpr int FONT_SIZE_MAX = 32;
+inline constexpr int ALPHA_MIN = 0;
+inline constexpr int ALPHA_MAX = 100;
+// The shortest refresh interval in seconds; the panel offers up to a minute, a longer one
+// written by hand stays.
+inline constexpr int INTERVAL_MIN_SEC = 1;
