@@ -20,7 +20,8 @@ void settle_display_connection();
 Qt::WindowFlags extra_flags();
 
 // Runs the system's own window move from a left press at global_pos and returns when the button
-// is up, with the window's pos() where the move left it. False when the platform has none: the window's pointer handlers then drag it by hand.
+// is up, with the window's pos() where the move left it. False when the platform has none: the
+// window's pointer handlers then drag it by hand.
 bool system_move(QWidget& window, QPoint global_pos);
 
 // Keeps the shown window from ever becoming the active one.
