@@ -168,17 +168,20 @@ class Desktop:
             raise TestFailure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
 
-    def drag(self, window, dx, dy, steps=4, pause=0.0):
-        """A left drag from the window's middle by dx, dy, in steps."""
+    def drag(self, window, dx, dy, steps=4, pause=0.0, hold=0.0):
+        """A left drag from the window's middle by dx, dy, in steps; `hold` seconds still after
+        the press and before the release, as a hand holds."""
         info = self.window_info(window)
         x, y = info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
         self.xdotool("mousemove", str(x), str(y))
         self.xdotool("mousedown", "1")
+        time.sleep(hold)
         for step in range(1, steps + 1):
             # xdotool reads a negative number as an option: stay on the screen
             self.xdotool("mousemove", str(max(0, x + dx * step // steps)),
                          str(max(0, y + dy * step // steps)))
             time.sleep(pause)
+        time.sleep(hold)
         self.xdotool("mouseup", "1")
 
     def windows_of(self, pid):

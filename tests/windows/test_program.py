@@ -48,8 +48,9 @@ def test_window_quotes_floating_windows_boss_key_and_drag():
                  "the boss key to restore the floating windows")
 
         # A left drag moves the window through the system's move loop; the new place is saved.
-        desktop.drag(price, 150, 80, steps=10, pause=0.02)
-        wait_for(lambda: at(desktop, [price], 550, 380), 10, "the price window at 550,380")
+        desktop.drag(price, 150, 80, steps=10, pause=0.02, hold=0.3)
+        wait_for(lambda: at(desktop, [price], 550, 380), 10,
+                 lambda: f"the price window at 550,380; it is at {place(desktop, price)}")
         wait_for(lambda: saved_place(session, PRICE) == (550, 380, True), 10,
                  lambda: f"the saved place 550,380; it is {saved_place(session, PRICE)}")
         with open(session.config_path, "rb") as saved:
@@ -62,7 +63,9 @@ def test_window_quotes_floating_windows_boss_key_and_drag():
         again = session.start(session.staged_copy())
         again.wait_main_window()
         floats = again.floating_windows(2)
-        wait_for(lambda: at(desktop, floats, 550, 380), 15, "the dragged window reopened at 550,380")
+        wait_for(lambda: at(desktop, floats, 550, 380), 15,
+                 lambda: "the dragged window reopened at 550,380; they are at "
+                 + str([place(desktop, w) for w in floats]))
         again.end()
 
 
@@ -102,6 +105,11 @@ def test_keypad_boss_key_is_not_its_main_row_twin():
         wait_for(lambda: all(desktop.viewable(w) for w in floats), 10,
                  "Ctrl+keypad 1 to restore the floating windows")
         program.end()
+
+
+def place(desktop, window):
+    info = desktop.window_info(window) or {}
+    return info.get("x"), info.get("y")
 
 
 def saved_place(session, key):
