@@ -11,6 +11,8 @@ public:
     // The current instant, in any zone: the market's sessions are judged in
     // China time and the status shows the computer's local time, each converted from it.
     virtual QDateTime now() const = 0;
+    // The instant as the computer's local time, the one the user reads.
+    virtual QDateTime local_time(const QDateTime& instant) const { return instant.toLocalTime(); }
 };
 
 // The computer's clock, read in UTC.

@@ -237,7 +237,7 @@ void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
     }
     emit status_changed(QStringLiteral("已更新 %1 只 · %2")
                             .arg(batch.size())
-                            .arg(now.toLocalTime().toString(QStringLiteral("HH:mm:ss"))) +
+                            .arg(_clock->local_time(now).toString(QStringLiteral("HH:mm:ss"))) +
                         note);
     emit quotes_updated(_quotes);
     emit refreshed(now, _should_fetch());

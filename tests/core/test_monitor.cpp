@@ -1,5 +1,4 @@
 #include <QTest>
-#include <ctime>
 #include <memory>
 
 #include "core/gbk.h"
@@ -39,28 +38,12 @@ QuoteSnapshot batch_dated(const QString& time) {
     return batch_dated(QStringList{time});
 }
 
-// The computer's time zone while the object lives.
-class ScopedZone final {
-public:
-    explicit ScopedZone(const QByteArray& zone) : _env(std::in_place, "TZ", zone) { tzset(); }
-    ~ScopedZone() {
-        _env.reset();
-        tzset();
-    }
-    ScopedZone(const ScopedZone&) = delete;
-    ScopedZone& operator=(const ScopedZone&) = delete;
-
-private:
-    std::optional<ScopedEnv> _env;
-};
-
 }  // namespace
 
 class TestMonitor : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScopedZone> _zone;
     std::unique_ptr<QuoteSimServer> _sim;
     std::unique_ptr<ScopedEnv> _endpoint;
     std::unique_ptr<QuoteFetcher> _fetcher;
@@ -95,7 +78,7 @@ private:
 private slots:
     void init() {
         // A machine in China unless a test says otherwise.
-        _zone = std::make_unique<ScopedZone>("Asia/Shanghai");
+        _clock.set_zone(QTimeZone("Asia/Shanghai"));
         _provider_lag_sec = 0;
         _sim = std::make_unique<QuoteSimServer>(nullptr, 11);
         QVERIFY(_sim->listen());
@@ -115,7 +98,6 @@ private slots:
         _fetcher.reset();
         _endpoint.reset();
         _sim.reset();
-        _zone.reset();
     }
 
     void trading_time_data() {
@@ -556,7 +538,8 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QDate, monday);
         QFETCH(QString, local_time);
-        const ScopedZone machine(zone);
+        QVERIFY(QTimeZone(zone).isValid());
+        _clock.set_zone(QTimeZone(zone));
         const QDate tuesday = monday.addDays(1);
 
         // China's morning session: a request at every interval.
