@@ -29,5 +29,9 @@ void use_offscreen_screens(const QList<QRect>& screens) {
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(description).toJson());
     }
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + path.toUtf8());
+    // The platform's arguments are split at colons, and a Windows path has one after its drive
+    // letter: the file is named relative to the temporary folder, made the working folder.
+    QDir::setCurrent(QDir::tempPath());
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") +
+                                   QDir::temp().relativeFilePath(path).toUtf8());
 }
