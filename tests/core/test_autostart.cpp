@@ -1,27 +1,76 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "core/autostart.h"
 #include "core/autostart_backend.h"
+#ifdef Q_OS_WIN
+#include "core/win32/autostart_win32.h"
+#endif
 #include "support/files.h"
 #include "support/scoped_env.h"
 
 namespace {
 
+#ifndef Q_OS_WIN
 QString read_text(const QString& path) {
     return QString::fromUtf8(read_file(path));
 }
+#endif
 
+#ifdef Q_OS_WIN
+const std::wstring VALUE_NAME = L"Lanmoor";
+
+// The user's Run value, out of the way while a test runs and put back afterwards; the
+// executables to point at live in a temporary folder.
+struct EntryFixture {
+    QTemporaryDir dir;
+    std::optional<std::wstring> kept = win32::read_run_value(VALUE_NAME);
+
+    EntryFixture() { win32::delete_run_value(VALUE_NAME); }
+    ~EntryFixture() {
+        if (kept) {
+            win32::write_run_value(VALUE_NAME, *kept);
+        } else {
+            win32::delete_run_value(VALUE_NAME);
+        }
+    }
+    EntryFixture(const EntryFixture&) = delete;
+    EntryFixture& operator=(const EntryFixture&) = delete;
+
+    std::optional<QString> stored() const {
+        const auto value = win32::read_run_value(VALUE_NAME);
+        return value ? std::optional(QString::fromStdWString(*value)) : std::nullopt;
+    }
+    bool has_entry() const { return stored().has_value(); }
+
+    QString executable(const QString& folder) {
+        const QString path = dir.filePath(folder + "/lanmoor.exe");
+        if (!write_file(path, "binary")) {
+            QTest::qFail("cannot write the executable", __FILE__, __LINE__);
+        }
+        return path;
+    }
+};
+
+// The Run value for this executable: its full path with Windows separators, quoted.
+QString run_command(const QString& executable) {
+    return QLatin1Char('"') + QDir::toNativeSeparators(QFileInfo(executable).canonicalFilePath()) +
+           QLatin1Char('"');
+}
+#else
 // A temporary XDG_CONFIG_HOME with an executable to point at, and no system-wide entries.
-struct XdgFixture {
+struct EntryFixture {
     QTemporaryDir dir;
     ScopedEnv config_home{"XDG_CONFIG_HOME", dir.filePath("config").toUtf8()};
     ScopedEnv config_dirs{"XDG_CONFIG_DIRS", dir.filePath("system").toUtf8()};
 
     QString entry() const { return dir.filePath("config/autostart/Lanmoor.desktop"); }
     QString system_entry() const { return dir.filePath("system/autostart/Lanmoor.desktop"); }
+    bool has_entry() const { return QFile::exists(entry()); }
 
     QString executable(const QString& folder) {
         const QString path = dir.filePath(folder + "/lanmoor");
@@ -31,6 +80,7 @@ struct XdgFixture {
         return path;
     }
 };
+#endif
 
 }  // namespace
 
@@ -38,8 +88,87 @@ class TestAutostart : public QObject {
     Q_OBJECT
 
 private slots:
+    void disable_without_any_entry_succeeds_and_creates_nothing() {
+        EntryFixture f;
+        QVERIFY(autostart::disable());
+        QVERIFY(!f.has_entry());
+#ifndef Q_OS_WIN
+        QVERIFY(!QDir(f.dir.filePath("config")).exists());
+#endif
+    }
+
+    void without_availability_nothing_is_written() {
+        EntryFixture f;
+        const QString executable = f.executable("bin");
+        QVERIFY(autostart::command_for(executable, false).isEmpty());
+        QVERIFY(!autostart::enable_for(executable, false));
+        QVERIFY(!autostart::sync_for(true, executable, false));
+        QVERIFY(!f.has_entry());
+
+        // Switching off works all the same.
+        QVERIFY(autostart::enable_for(executable, true));
+        QVERIFY(autostart::sync_for(false, executable, false));
+        QVERIFY(!autostart::is_enabled());
+    }
+
+    void the_test_build_is_not_available() {
+        EntryFixture f;
+        QVERIFY(!autostart::available());
+        QVERIFY(autostart::executable_command().isEmpty());
+        QVERIFY(!autostart::enable());
+        QVERIFY(!autostart::sync(true));
+        QVERIFY(!f.has_entry());
+    }
+
+#ifdef Q_OS_WIN
+    void enable_writes_the_quoted_absolute_path() {
+        EntryFixture f;
+        const QString executable = f.executable("bin");
+        QVERIFY(!autostart::is_enabled());
+
+        // Relative parts are resolved before the path is stored.
+        QVERIFY(autostart::enable_for(f.dir.filePath("bin/../bin/lanmoor.exe"), true));
+        QCOMPARE(f.stored(), run_command(executable));
+        QVERIFY(autostart::is_enabled());
+    }
+
+    void sync_repairs_a_moved_executable_and_switching_off_removes_the_value() {
+        EntryFixture f;
+        QVERIFY(autostart::sync_for(true, f.executable("old place"), true));
+        const QString moved = f.executable("new place");
+        QVERIFY(autostart::sync_for(true, moved, true));
+        QCOMPARE(f.stored(), run_command(moved));
+
+        QVERIFY(autostart::sync_for(false, moved, true));
+        QVERIFY(!f.has_entry());
+        QVERIFY(!autostart::is_enabled());
+    }
+
+    void a_blank_value_reads_as_disabled() {
+        EntryFixture f;
+        QVERIFY(win32::write_run_value(VALUE_NAME, L"  "));
+        QVERIFY(!autostart::is_enabled());
+    }
+
+    void run_commands_keep_odd_paths_one_argument_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("blank") << "C:/Program Files/Lanmoor/lanmoor.exe"
+                               << "\"C:\\Program Files\\Lanmoor\\lanmoor.exe\"";
+        QTest::newRow("chinese") << "D:/看盘 工具/lanmoor.exe"
+                                 << "\"D:\\看盘 工具\\lanmoor.exe\"";
+        QTest::newRow("percent") << "C:/100%/lanmoor.exe"
+                                 << "\"C:\\100%\\lanmoor.exe\"";
+    }
+
+    void run_commands_keep_odd_paths_one_argument() {
+        QFETCH(QString, path);
+        QFETCH(QString, command);
+        QCOMPARE(autostart::backend::quote_command(path), command);
+    }
+#else
     void enable_writes_an_entry_with_the_quoted_absolute_path() {
-        XdgFixture f;
+        EntryFixture f;
         const QString executable = f.executable("bin");
         QVERIFY(!autostart::is_enabled());
 
@@ -53,7 +182,7 @@ private slots:
     }
 
     void sync_repairs_the_entry_of_a_moved_executable() {
-        XdgFixture f;
+        EntryFixture f;
         QVERIFY(autostart::sync_for(true, f.executable("old place"), true));
         const QString moved = f.executable("new place");
         QVERIFY(autostart::sync_for(true, moved, true));
@@ -65,7 +194,7 @@ private slots:
     }
 
     void disable_keeps_the_file_hidden_and_enable_brings_it_back() {
-        XdgFixture f;
+        EntryFixture f;
         const QString executable = f.executable("bin");
         QVERIFY(autostart::enable_for(executable, true));
 
@@ -83,15 +212,8 @@ private slots:
         QVERIFY(!read_text(f.entry()).contains("Hidden"));
     }
 
-    void disable_without_any_entry_succeeds_and_creates_nothing() {
-        XdgFixture f;
-        QVERIFY(autostart::disable());
-        QVERIFY(!QFile::exists(f.entry()));
-        QVERIFY(!QDir(f.dir.filePath("config")).exists());
-    }
-
     void disable_masks_a_system_wide_entry() {
-        XdgFixture f;
+        EntryFixture f;
         QVERIFY(write_file(f.system_entry(), "[Desktop Entry]\nType=Application\nExec=lanmoor\n"));
         QVERIFY(autostart::disable());
         QVERIFY(read_text(f.entry()).contains("\nHidden=true\n"));
@@ -99,41 +221,18 @@ private slots:
     }
 
     void a_missing_autostart_folder_is_created() {
-        XdgFixture f;
+        EntryFixture f;
         QVERIFY(!QDir(f.dir.filePath("config")).exists());
         QVERIFY(autostart::enable_for(f.executable("bin"), true));
         QVERIFY(QFile::exists(f.entry()));
     }
 
     void an_unwritable_folder_fails_to_false() {
-        XdgFixture f;
+        EntryFixture f;
         // A file where the autostart folder should be.
         QVERIFY(write_file(f.dir.filePath("config/autostart"), ""));
         QVERIFY(!autostart::enable_for(f.executable("bin"), true));
         QVERIFY(!autostart::is_enabled());
-    }
-
-    void without_availability_nothing_is_written() {
-        XdgFixture f;
-        const QString executable = f.executable("bin");
-        QVERIFY(autostart::command_for(executable, false).isEmpty());
-        QVERIFY(!autostart::enable_for(executable, false));
-        QVERIFY(!autostart::sync_for(true, executable, false));
-        QVERIFY(!QFile::exists(f.entry()));
-
-        // Switching off works all the same.
-        QVERIFY(autostart::enable_for(executable, true));
-        QVERIFY(autostart::sync_for(false, executable, false));
-        QVERIFY(!autostart::is_enabled());
-    }
-
-    void the_test_build_is_not_available() {
-        XdgFixture f;
-        QVERIFY(!autostart::available());
-        QVERIFY(autostart::executable_command().isEmpty());
-        QVERIFY(!autostart::enable());
-        QVERIFY(!autostart::sync(true));
-        QVERIFY(!QFile::exists(f.entry()));
     }
 
     void entries_switched_off_elsewhere_read_as_disabled_data() {
@@ -152,13 +251,13 @@ private slots:
     void entries_switched_off_elsewhere_read_as_disabled() {
         QFETCH(QByteArray, content);
         QFETCH(bool, enabled);
-        XdgFixture f;
+        EntryFixture f;
         QVERIFY(write_file(f.entry(), content));
         QCOMPARE(autostart::is_enabled(), enabled);
     }
 
     void disabling_a_hand_written_entry_keeps_its_other_lines() {
-        XdgFixture f;
+        EntryFixture f;
         QVERIFY(write_file(f.entry(),
                            "[Desktop Entry]\nExec=/x/lanmoor\nX-GNOME-Autostart-Delay=5\n\n"
                            "[Desktop Action a]\nExec=/y\n"));
@@ -199,6 +298,7 @@ private slots:
         QVERIFY(autostart::enable_for(executable, true));
         QVERIFY(QFile::exists(home.filePath(".config/autostart/Lanmoor.desktop")));
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestAutostart)
