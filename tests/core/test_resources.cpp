@@ -30,7 +30,9 @@ private slots:
     void the_test_build_runs_from_the_source_tree() {
         QCOMPARE(run_mode(), RunMode::SourceTree);
         const QString root = QFileInfo(QT_TESTCASE_SOURCEDIR "/..").canonicalFilePath();
-        QCOMPARE(resource_path({"assets", "icon.png"}), root + "/assets/icon.png");
+        // The same file, whatever form the built-in source path has (a cross build's is Unix).
+        QCOMPARE(QFileInfo(resource_path({"assets", "icon.png"})).canonicalFilePath(),
+                 root + "/assets/icon.png");
         QCOMPARE(QFileInfo(legacy_config_dir()).canonicalFilePath(), root);
     }
 
@@ -48,6 +50,11 @@ private slots:
     }
 
     void a_folder_that_cannot_be_made_is_not_another_copy() {
+#ifdef Q_OS_WIN
+        QSKIP(
+            "The home folder comes from the user's profile, not from HOME: it cannot be made "
+            "unusable without spoiling the real one");
+#endif
         QTemporaryDir dir;
         // Plain files where the folders would go: nothing can be created beneath them, not
         // even by an administrator.
