@@ -49,7 +49,7 @@ class TestApplication final : public QObject {
     Q_OBJECT
 
 private slots:
-    void start_shows_the_window_and_reports_an_unusable_boss_key();
+    void start_shows_the_window_and_tells_whether_the_boss_key_works();
     void start_minimized_without_tray_shows_the_window();
     void start_reopens_windows_and_fetches_at_once();
     void shutdown_saves();
@@ -59,23 +59,32 @@ private slots:
     void an_alias_shows_from_the_start();
 };
 
-void TestApplication::start_shows_the_window_and_reports_an_unusable_boss_key() {
+void TestApplication::start_shows_the_window_and_tells_whether_the_boss_key_works() {
     Setup setup("{}");
     Application program(*qApp, setup.path);
     QCOMPARE(QApplication::windowIcon().cacheKey(), program.window->windowIcon().cacheKey());
     program.start();
     QVERIFY(program.window->isVisible());
-    // This platform offers no system-wide keys, so the boss key cannot be registered.
     const QString message = program.window->statusBar()->currentMessage();
+#ifdef Q_OS_WIN
+    // Windows gives every program system-wide keys: the boss key is taken, nothing to report.
+    QVERIFY(program.hotkey->registered());
+    QCOMPARE(message, QStringLiteral("就绪"));
+#else
+    // This platform offers no system-wide keys, so the boss key cannot be registered.
     QVERIFY2(
         QRegularExpression(QStringLiteral("^老板键 Alt\\+` 未生效：.+。请在“悬浮窗设置”里更换$"))
             .match(message)
             .hasMatch(),
         qPrintable(message));
+#endif
     QVERIFY(setup.sim.requests().isEmpty());  // an empty watch list asks for nothing
 }
 
 void TestApplication::start_minimized_without_tray_shows_the_window() {
+#ifdef Q_OS_WIN
+    QSKIP("A Windows desktop always has a notification area");
+#endif
     // Hidden with no tray icon, the program could not be reached at all.
     Setup setup(R"({"start_minimized": true})");
     Application program(*qApp, setup.path);
@@ -103,7 +112,11 @@ void TestApplication::shutdown_saves() {
     Setup setup(R"({"stocks": ["sh600519"]})");
     Application program(*qApp, setup.path);
     program.shutdown();
-    QVERIFY(setup.saved().startsWith("{\n  \"stocks\": [\n    \"sh600519\"\n  ],"));
+    QByteArray start("{\n  \"stocks\": [\n    \"sh600519\"\n  ],");
+#ifdef Q_OS_WIN
+    start.replace("\n", "\r\n");  // a text file of Windows
+#endif
+    QVERIFY2(setup.saved().startsWith(start), setup.saved().constData());
 }
 
 void TestApplication::tray_quit_stops_saves_releases_and_ends_the_loop() {
@@ -132,6 +145,9 @@ void TestApplication::tray_quit_stops_saves_releases_and_ends_the_loop() {
 }
 
 void TestApplication::closing_the_window_without_tray_quits() {
+#ifdef Q_OS_WIN
+    QSKIP("A Windows desktop always has a notification area");
+#endif
     Setup setup("{}");
     Application program(*qApp, setup.path);
     program.start();

@@ -527,6 +527,9 @@ void TestMainWindow::close_hides_into_tray() {
 }
 
 void TestMainWindow::close_without_tray_asks_to_quit() {
+#ifdef Q_OS_WIN
+    QSKIP("A Windows desktop always has a notification area");
+#endif
     // Hidden without a tray icon, nothing could bring the window back.
     Rig rig;
     QVERIFY(!rig.tray_icon()->isVisible());
