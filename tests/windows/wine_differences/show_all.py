@@ -33,5 +33,11 @@ def test_no_code_page_54936():
               "code page 936 no longer decodes the GBK name")
 
 
+def test_reset_reads_as_orderly_close():
+    with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
+        out = show(runner, "reset_reads_as_orderly_close")
+        check("reset: 0, orderly close: 20," in out, "Wine reports a reset as such now")
+
+
 if __name__ == "__main__":
-    sys.exit(harness.run_tests([test_no_code_page_54936]))
+    sys.exit(harness.run_tests([test_no_code_page_54936, test_reset_reads_as_orderly_close]))
