@@ -21,13 +21,28 @@ QString read_text(const QString& path) {
 }
 #endif
 
+// A temporary folder for the executables that entries point at.
+struct ExecutableFolder {
+    QTemporaryDir dir;
+
+    QString executable(const QString& folder) {
+#ifdef Q_OS_WIN
+        const QString path = dir.filePath(folder + "/lanmoor.exe");
+#else
+        const QString path = dir.filePath(folder + "/lanmoor");
+#endif
+        if (!write_file(path, "binary")) {
+            QTest::qFail("cannot write the executable", __FILE__, __LINE__);
+        }
+        return path;
+    }
+};
+
 #ifdef Q_OS_WIN
 const std::wstring VALUE_NAME = L"Lanmoor";
 
-// The user's Run value, out of the way while a test runs and put back afterwards; the
-// executables to point at live in a temporary folder.
-struct EntryFixture {
-    QTemporaryDir dir;
+// The user's Run value, out of the way while a test runs and put back afterwards.
+struct EntryFixture : ExecutableFolder {
     std::optional<std::wstring> kept = win32::read_run_value(VALUE_NAME);
 
     EntryFixture() { win32::delete_run_value(VALUE_NAME); }
@@ -46,14 +61,6 @@ struct EntryFixture {
         return value ? std::optional(QString::fromStdWString(*value)) : std::nullopt;
     }
     bool has_entry() const { return stored().has_value(); }
-
-    QString executable(const QString& folder) {
-        const QString path = dir.filePath(folder + "/lanmoor.exe");
-        if (!write_file(path, "binary")) {
-            QTest::qFail("cannot write the executable", __FILE__, __LINE__);
-        }
-        return path;
-    }
 };
 
 // The Run value for this executable: its full path with Windows separators, quoted.
@@ -62,23 +69,14 @@ QString run_command(const QString& executable) {
            QLatin1Char('"');
 }
 #else
-// A temporary XDG_CONFIG_HOME with an executable to point at, and no system-wide entries.
-struct EntryFixture {
-    QTemporaryDir dir;
+// A temporary XDG_CONFIG_HOME, and no system-wide entries.
+struct EntryFixture : ExecutableFolder {
     ScopedEnv config_home{"XDG_CONFIG_HOME", dir.filePath("config").toUtf8()};
     ScopedEnv config_dirs{"XDG_CONFIG_DIRS", dir.filePath("system").toUtf8()};
 
     QString entry() const { return dir.filePath("config/autostart/Lanmoor.desktop"); }
     QString system_entry() const { return dir.filePath("system/autostart/Lanmoor.desktop"); }
     bool has_entry() const { return QFile::exists(entry()); }
-
-    QString executable(const QString& folder) {
-        const QString path = dir.filePath(folder + "/lanmoor");
-        if (!write_file(path, "binary")) {
-            QTest::qFail("cannot write the executable", __FILE__, __LINE__);
-        }
-        return path;
-    }
 };
 #endif
 
