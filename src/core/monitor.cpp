@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 
 #include "core/quote_fetcher.h"
 
@@ -21,42 +20,56 @@ int clamp_interval(int seconds) {
     return std::max(seconds, QuoteMonitor::MIN_INTERVAL_SEC);
 }
 
-bool all_digits(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
-}
-
-// The date of a quote time that starts with a valid yyyyMMdd.
-std::optional<QDate> quote_date(const Quote& quote) {
-    const QString time = quote.time.trimmed();
-    if (time.size() < 8 || !all_digits(QStringView(time).first(8))) {
+// The first `count` characters of a quote time as one number when they are all digits. For
+// yyyyMMdd and yyyyMMddHHmmss the numbers compare as the moments do, so a batch is searched
+// for its newest time without building a date for every quote.
+std::optional<qint64> stamp_number(const Quote& quote, qsizetype count) {
+    const QStringView text = QStringView(quote.time).trimmed();
+    if (text.size() < count) {
         return std::nullopt;
     }
-    const QDate date(QStringView(time).sliced(0, 4).toInt(), QStringView(time).sliced(4, 2).toInt(),
-                     QStringView(time).sliced(6, 2).toInt());
-    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
-}
-
-// A quote time of yyyyMMddHHmmss, which the provider stamps in China time.
-std::optional<QDateTime> quote_time(const Quote& quote) {
-    const std::optional<QDate> date = quote_date(quote);
-    const QString text = quote.time.trimmed();
-    if (!date || text.size() < 14 || !all_digits(QStringView(text).sliced(8, 6))) {
-        return std::nullopt;
+    qint64 number = 0;
+    for (const QChar ch : text.first(count)) {
+        if (ch < u'0' || ch > u'9') {
+            return std::nullopt;
+        }
+        number = number * 10 + (ch.unicode() - u'0');
     }
-    const QTime time(QStringView(text).sliced(8, 2).toInt(),
-                     QStringView(text).sliced(10, 2).toInt(),
-                     QStringView(text).sliced(12, 2).toInt());
-    return time.isValid() ? std::optional<QDateTime>(china_date_time(*date, time)) : std::nullopt;
+    return number;
 }
 
-// The greatest of the values that `read` finds in the quotes of a batch.
-template <typename Read>
-std::invoke_result_t<Read, const Quote&> newest(const QuoteSnapshot& quotes, Read read) {
-    std::invoke_result_t<Read, const Quote&> best;
+constexpr qsizetype DATE_DIGITS = 8;
+constexpr qsizetype STAMP_DIGITS = 14;
+constexpr qint64 TIME_SCALE = 1000000;  // hhmmss
+
+QDate date_of(qint64 yyyymmdd) {
+    return {static_cast<int>(yyyymmdd / 10000), static_cast<int>(yyyymmdd / 100 % 100),
+            static_cast<int>(yyyymmdd % 100)};
+}
+
+QTime time_of(qint64 hhmmss) {
+    return {static_cast<int>(hhmmss / 10000), static_cast<int>(hhmmss / 100 % 100),
+            static_cast<int>(hhmmss % 100)};
+}
+
+bool valid_date(qint64 yyyymmdd) {
+    return date_of(yyyymmdd).isValid();
+}
+
+bool valid_stamp(qint64 stamp) {
+    return valid_date(stamp / TIME_SCALE) && time_of(stamp % TIME_SCALE).isValid();
+}
+
+// The greatest of the numbers of `digits` leading digits in the quote times of a batch that
+// `valid` accepts.
+std::optional<qint64> newest_stamp(const QuoteSnapshot& quotes, qsizetype digits,
+                                   bool (*valid)(qint64)) {
+    std::optional<qint64> best;
     for (const Quote& quote : quotes) {
-        const auto value = read(quote);
-        if (value && (!best || *value > *best)) {
-            best = value;
+        const std::optional<qint64> number = stamp_number(quote, digits);
+        // Only a number that would win is checked for being a real date and time.
+        if (number && (!best || *number > *best) && valid(*number)) {
+            best = number;
         }
     }
     return best;
@@ -103,11 +116,16 @@ std::optional<QDateTime> recently_ended_session(const QDateTime& now) {
 }
 
 std::optional<QDate> market_date(const QuoteSnapshot& quotes) {
-    return newest(quotes, quote_date);
+    const std::optional<qint64> newest = newest_stamp(quotes, DATE_DIGITS, valid_date);
+    return newest ? std::optional<QDate>(date_of(*newest)) : std::nullopt;
 }
 
 std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes) {
-    return newest(quotes, quote_time);
+    // The provider stamps its times in China time.
+    const std::optional<qint64> newest = newest_stamp(quotes, STAMP_DIGITS, valid_stamp);
+    return newest ? std::optional<QDateTime>(china_date_time(date_of(*newest / TIME_SCALE),
+                                                             time_of(*newest % TIME_SCALE)))
+                  : std::nullopt;
 }
 
 MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes) {
@@ -116,8 +134,9 @@ MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& q
     }
     // One stock suspended for weeks, or delisted and still answering, must not close the day.
     const QDate today = to_china_time(now).date();
+    const qint64 today_number = today.year() * 10000 + today.month() * 100 + today.day();
     const bool traded_today = std::any_of(quotes.begin(), quotes.end(), [&](const Quote& quote) {
-        return quote_date(quote) == today;
+        return stamp_number(quote, DATE_DIGITS) == today_number;
     });
     return traded_today ? MarketJudgement::Open : MarketJudgement::Closed;
 }

@@ -112,10 +112,17 @@ bool PriceAlerts::_fires(const QString& code, AlertSide side, bool reached) {
 
 std::vector<FiredAlert> PriceAlerts::check(const QuoteSnapshot& quotes) {
     std::vector<FiredAlert> fired;
+    // Most watch lists have no levels at all: every reply would look each stock up for nothing.
+    if (_config.object(Key::alerts).empty()) {
+        return fired;
+    }
     for (const Quote& quote : quotes) {
         const AlertLevels stock_levels = levels(quote.code);
+        if (stock_levels.empty()) {
+            continue;
+        }
         const std::optional<double> price = price_of(quote);
-        if (stock_levels.empty() || !price) {
+        if (!price) {
             continue;
         }
         if (stock_levels.above &&

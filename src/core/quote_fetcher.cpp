@@ -158,9 +158,14 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
         emit failed(error_text.isEmpty() ? NETWORK_FAILED : error_text);
         return;
     }
-    const QuoteSnapshot quotes = parse_quotes(decode_gbk(body));
-    for (const Quote& quote : quotes) {
-        _collected.insert(quote);
+    QuoteSnapshot quotes = parse_quotes(decode_gbk(body));
+    if (_collected.empty()) {
+        // The first batch, and for most lists the only one: taken as it is.
+        _collected = std::move(quotes);
+    } else {
+        for (const Quote& quote : quotes) {
+            _collected.insert(quote);
+        }
     }
     if (!_batches_left.isEmpty()) {
         _send(_batches_left.takeFirst());

@@ -1,6 +1,7 @@
 #include "ui/float_manager.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QStringList>
 #include <algorithm>
@@ -123,10 +124,16 @@ void FloatManager::set_quotes(const QuoteSnapshot& quotes) {
 }
 
 void FloatManager::refresh_texts() {
-    // Hidden windows too, so that they are current when shown again.
+    // Hidden windows too, so that they are current when shown again. The windows of one stock
+    // share its detail line: built once per stock.
+    QHash<QString, QString> details;
     for (const auto& [key, window] : _windows) {
         window->set_text(_text_for(key));
-        window->set_detail(_detail_for(key.code));
+        auto detail = details.constFind(key.code);
+        if (detail == details.cend()) {
+            detail = details.insert(key.code, _detail_for(key.code));
+        }
+        window->set_detail(*detail);
     }
 }
 

@@ -42,6 +42,7 @@ FloatWindow::FloatWindow(WindowKey key, MovedCallback on_moved, CloseCallback on
     _detail_timer->setSingleShot(true);
     _detail_timer->setInterval(DETAIL_DELAY_MS);
     connect(_detail_timer, &QTimer::timeout, this, &FloatWindow::_show_detail);
+    _shape_text();
 }
 
 FloatWindow::~FloatWindow() = default;
@@ -52,6 +53,7 @@ void FloatWindow::set_text(const QString& text) {
         return;
     }
     _text = text;
+    _shape_text();
     _resize_to_text();
     update();
 }
@@ -73,6 +75,7 @@ void FloatWindow::apply_style(const FloatStyle& style) {
     font.setPointSize(std::max(FONT_SIZE_MIN, style.font_size));
     _font = font;
     setFont(_font);
+    _shape_text();
 
     QColor color(style.color);
     if (!color.isValid()) {
@@ -115,20 +118,24 @@ void FloatWindow::paintEvent(QPaintEvent*) {
     painter.setFont(_font);
     painter.setPen(_color);
 
-    // Each text fills its line exactly, so it sits on the line's baseline; drawing from the
-    // baseline spares the layout pass of a drawing into a rectangle on every refresh.
+    // Each text fills its line exactly, so it sits on the line's baseline; the lines were
+    // shaped when they changed, not again for every paint.
     const QFontMetrics metrics(_font);
     const int baseline = PADDING + metrics.ascent();
-    painter.drawText(QPoint(_text_pad, baseline), _text);
+    _shaped_text.draw(painter, QPoint(_text_pad, baseline));
     if (_showing_detail()) {
-        painter.drawText(QPoint(PADDING, baseline + metrics.height()), _detail);
+        _shaped_detail.draw(painter, QPoint(PADDING, baseline + metrics.height()));
     }
 }
 
+void FloatWindow::_shape_text() {
+    // An empty window keeps the width of a space.
+    _shaped_text = ShapedLine(_text.isEmpty() ? QStringLiteral(" ") : _text, _font);
+}
+
 void FloatWindow::_resize_to_text() {
-    const QFontMetrics metrics(_font);
-    const int line = metrics.height();
-    const int main_width = metrics.horizontalAdvance(_text.isEmpty() ? QStringLiteral(" ") : _text);
+    const int line = QFontMetrics(_font).height();
+    const int main_width = _shaped_text.width();
     const QPoint base = _base_pos.value_or(pos());
 
     int content_width = main_width;
@@ -136,7 +143,9 @@ void FloatWindow::_resize_to_text() {
     int rows = 1;
     _text_pad = PADDING;
     if (_showing_detail()) {
-        content_width = std::max(main_width, metrics.horizontalAdvance(_detail));
+        // Shaped only while it shows: most refreshes change a detail nobody sees.
+        _shaped_detail = ShapedLine(_detail, _font);
+        content_width = std::max(main_width, _shaped_detail.width());
         shift = _left_shift();
         _text_pad = shift + PADDING;
         rows = 2;
@@ -161,7 +170,7 @@ QScreen* FloatWindow::_screen() const {
 }
 
 int FloatWindow::_detail_need_width() const {
-    return QFontMetrics(_font).horizontalAdvance(_detail) + 2 * PADDING;
+    return _shaped_detail.width() + 2 * PADDING;
 }
 
 int FloatWindow::_left_shift() const {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/settings.h"
+#include "ui/shaped_line.h"
 #include "ui/window_key.h"
 
 class QScreen;
@@ -72,6 +73,7 @@ private:
     bool _showing_detail() const { return _detail_visible && !_detail.isEmpty(); }
     int _current_alpha() const;
     void _apply_alpha(int alpha);
+    void _shape_text();
     void _resize_to_text();
     QScreen* _screen() const;
     int _detail_need_width() const;
@@ -91,6 +93,9 @@ private:
     CloseCallback _on_close;
     QString _text;
     QFont _font;
+    // The text and, while it shows, the detail, shaped in the window's font.
+    ShapedLine _shaped_text;
+    ShapedLine _shaped_detail;
     QColor _base_color{200, 200, 200};
     int _alpha = 60;
     QColor _color{200, 200, 200, 160};

@@ -170,6 +170,10 @@ private slots:
         QCOMPARE(newest_quote_time(batch_dated(
                      {"20240108150015", "20231205150000", "20240108150016", "20240108150014"})),
                  at("15:00:16"));
+        // A later time that is no time of day is passed over, wherever it stands.
+        QCOMPARE(
+            newest_quote_time(batch_dated({"20240108256000", "20240108150015", "20240108240000"})),
+            at("15:00:15"));
     }
 
     void judging_the_day_data() {
