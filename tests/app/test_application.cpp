@@ -16,6 +16,7 @@
 #include "core/quote_fetcher.h"
 #include "quote_sim.h"
 #include "support/files.h"
+#include "support/kept_start_entry.h"
 #include "support/scoped_env.h"
 #include "ui/float_manager.h"
 #include "ui/float_window.h"
@@ -30,7 +31,6 @@ struct Setup {
     explicit Setup(const QByteArray& document) {
         QVERIFY(sim.listen());
         endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
-        xdg = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
         path = dir.filePath(QStringLiteral("config.json"));
         QVERIFY(write_file(path, document));
     }
@@ -40,7 +40,7 @@ struct Setup {
     QString path;
     QuoteSimServer sim;
     std::unique_ptr<ScopedEnv> endpoint;
-    std::unique_ptr<ScopedEnv> xdg;
+    KeptStartEntry start_entry{dir.filePath("xdg")};
 };
 
 }  // namespace

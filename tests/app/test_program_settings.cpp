@@ -12,6 +12,7 @@
 #include "core/quote_fetcher.h"
 #include "core/release_check.h"
 #include "support/files.h"
+#include "support/kept_start_entry.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
 #include "ui/app_settings_dialog.h"
@@ -31,7 +32,7 @@ struct Setup {
     QString path;
     ScopedEnv endpoint{QUOTE_ENDPOINT_ENV, "http://127.0.0.1:9"};
     ScopedEnv release{RELEASE_URL_ENV, ""};
-    ScopedEnv xdg{"XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8()};
+    KeptStartEntry start_entry{dir.filePath("xdg")};
 };
 
 struct DialogState {

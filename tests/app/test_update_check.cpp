@@ -18,6 +18,7 @@
 #include "core/quote_fetcher.h"
 #include "core/release_check.h"
 #include "support/files.h"
+#include "support/kept_start_entry.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
@@ -47,7 +48,6 @@ struct Setup {
         release = std::make_unique<ScopedEnv>(RELEASE_URL_ENV,
                                               server.url("/release.json").toString().toUtf8());
         endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, "http://127.0.0.1:9");
-        xdg = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
     }
     QByteArray saved() const { return read_file(path); }
     Json saved_json() const { return read_json(path); }
@@ -86,7 +86,7 @@ struct Setup {
     StaticHttpServer server;
     std::unique_ptr<ScopedEnv> release;
     std::unique_ptr<ScopedEnv> endpoint;
-    std::unique_ptr<ScopedEnv> xdg;
+    KeptStartEntry start_entry{dir.filePath("xdg")};
 };
 
 const QByteArray RECORD =

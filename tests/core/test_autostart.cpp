@@ -11,6 +11,7 @@
 #include "core/win32/autostart_win32.h"
 #endif
 #include "support/files.h"
+#include "support/kept_start_entry.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -43,18 +44,7 @@ const std::wstring VALUE_NAME = L"Lanmoor";
 
 // The user's Run value, out of the way while a test runs and put back afterwards.
 struct EntryFixture : ExecutableFolder {
-    std::optional<std::wstring> kept = win32::read_run_value(VALUE_NAME);
-
-    EntryFixture() { win32::delete_run_value(VALUE_NAME); }
-    ~EntryFixture() {
-        if (kept) {
-            win32::write_run_value(VALUE_NAME, *kept);
-        } else {
-            win32::delete_run_value(VALUE_NAME);
-        }
-    }
-    EntryFixture(const EntryFixture&) = delete;
-    EntryFixture& operator=(const EntryFixture&) = delete;
+    KeptStartEntry kept{dir.filePath("config")};
 
     std::optional<QString> stored() const {
         const auto value = win32::read_run_value(VALUE_NAME);
