@@ -38,8 +38,18 @@ def wait_for(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+class _XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, up to what reading a ZPixmap needs."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
 class _Xlib:
-    """The few Xlib calls the standard tools do not offer: selection owners."""
+    """The few Xlib calls the standard tools do not offer: selection owners, screen pixels."""
 
     def __init__(self, display):
         self.lib = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -50,6 +60,12 @@ class _Xlib:
         self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
         self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
         self.display = self.lib.XOpenDisplay(display.encode())
         if not self.display:
             raise TestFailure(f"cannot open display {display}")
@@ -57,6 +73,27 @@ class _Xlib:
     def selection_owned(self, name):
         atom = self.lib.XInternAtom(self.display, name.encode(), 0)
         return self.lib.XGetSelectionOwner(self.display, atom) != 0
+
+    def grey_rows(self, x, y, width, height):
+        """The screen's rectangle as rows of grey levels (0 black, 255 white), as composed on
+        the root window."""
+        all_planes, z_pixmap = 0xFFFFFFFFFFFFFFFF, 2
+        image = self.lib.XGetImage(self.display, self.lib.XDefaultRootWindow(self.display),
+                                   x, y, width, height, all_planes, z_pixmap)
+        check(bool(image), f"no image of the screen at {x},{y} {width}x{height}")
+        try:
+            # Xvfb's 24-bit screen: four bytes a pixel, blue first.
+            check(image.contents.bits_per_pixel == 32, "the screen is not 32 bits a pixel")
+            stride = image.contents.bytes_per_line
+            data = ctypes.string_at(image.contents.data, stride * height)
+        finally:
+            self.lib.XDestroyImage(image)
+        rows = []
+        for row in range(height):
+            line = data[row * stride:row * stride + width * 4]
+            rows.append(bytes((line[i] + 6 * line[i + 1] + 3 * line[i + 2]) // 10
+                              for i in range(0, len(line), 4)))
+        return rows
 
     def close(self):
         self.lib.XCloseDisplay(self.display)
@@ -253,6 +290,19 @@ class Desktop:
     def viewable(self, window):
         info = self.window_info(window)
         return bool(info and info["viewable"])
+
+    def grey_rows(self, window):
+        """What the window shows on the screen, as rows of grey levels."""
+        info = self.window_info(window)
+        check(info, f"no window {window}")
+        return self._x.grey_rows(info["x"], info["y"], info["width"], info["height"])
+
+    def save_grey(self, rows, name):
+        """Keeps an image as a PGM file in the work folder (LANMOOR_E2E_KEEP=1 keeps that)."""
+        path = os.path.join(self.workdir, name + ".pgm")
+        with open(path, "wb") as out:
+            out.write(b"P5\n%d %d\n255\n" % (len(rows[0]), len(rows)) + b"".join(rows))
+        return path
 
 
 def _stop_group(process):

@@ -8,6 +8,7 @@ import wine
 from wine import check, harness, wait_for
 
 PRICE, NAME = "sh600519|price", "sh600519|name"
+INK = 128  # darker than this is text on the light default style
 
 
 class Session:
@@ -99,6 +100,57 @@ class Program:
                     found.append(window)
             return found if len(found) == count else None
         return wait_for(find, timeout, f"{count} floating windows on screen")
+
+    def toolbar_buttons(self, main, count=6, timeout=10):
+        """The screen places of the main window's toolbar buttons, left to right, each the middle
+        of its label, once all `count` are drawn. Qt draws the buttons inside the window's one X
+        window, so they are found by their labels' ink: the toolbar's labels are the first text
+        from the top."""
+        def labels():
+            rows = self.desktop.grey_rows(main)
+            inked = [min(row) < INK for row in rows]
+            # Not yet drawn, the window is black.
+            if True not in inked or False not in inked[inked.index(True):]:
+                return None
+            top = inked.index(True)
+            bottom = inked.index(False, top)
+            columns = [x for x in range(len(rows[0]))
+                       if any(rows[y][x] < INK for y in range(top, bottom))]
+            # Within a label the glyphs nearly touch; between two labels lie the buttons' margins.
+            least_gap = 2 * (bottom - top) // 3
+            found = [[columns[0], columns[0]]]
+            for x in columns[1:]:
+                if x - found[-1][1] > least_gap:
+                    found.append([x, x])
+                found[-1][1] = x
+            info = self.desktop.window_info(main)
+            middle = info["y"] + (top + bottom) // 2
+            return [(info["x"] + (left + right) // 2, middle) for left, right in found]
+        def drawn():
+            found = labels()
+            return found if found and len(found) == count else None
+        def seen():
+            path = self.desktop.save_grey(self.desktop.grey_rows(main), "main-window")
+            return f"{count} toolbar labels; found {labels()} in {path}"
+        return wait_for(drawn, timeout, seen)
+
+    def open_program_settings(self, main, timeout=10):
+        """Opens the program settings dialog from the toolbar (its second button) as a user does
+        and returns the dialog's window once it is the active one."""
+        x, y = self.toolbar_buttons(main)[1]
+        self.desktop.xdotool("windowactivate", "--sync", str(main))
+        self.desktop.xdotool("mousemove", str(x), str(y))
+        self.desktop.xdotool("click", "1")
+        def dialog():
+            for window in self.desktop.windows_of(self.pid):
+                info = self.desktop.window_info(window)
+                if info and info["viewable"] and info["name"] == '"程序设置"':
+                    return window
+            return None
+        found = wait_for(dialog, timeout, lambda: "the program settings dialog; the program's "
+                         "windows are " + str(self.window_names()))
+        self.desktop.xdotool("windowactivate", "--sync", str(found))
+        return found
 
     def wait_exit(self, timeout=30):
         try:

@@ -1,7 +1,8 @@
 """The staged lanmoor.exe under Wine: its window and quotes, the floating windows, the boss key
-through RegisterHotKey, a drag, config.json with CR LF, start at login in the Run key, and a
-second copy. Each run is ended by the test: a click on Wine's tray icon opens the program's menu
-only now and then here, so the tray's quit is not used.
+through RegisterHotKey, a drag, config.json with CR LF, start at login in the Run key as the
+configuration says and as the program settings dialog switches it, and a second copy. A click on
+Wine's tray icon opens the program's menu only now and then here, so the tray is not used: each
+run is ended by the test, and the dialog is opened from the main window's toolbar.
 
     test_program.py QUOTE_SIM
 """
@@ -87,6 +88,26 @@ def test_start_at_login_follows_the_configuration():
         program.end()
 
 
+def test_start_at_login_switched_in_the_program_settings():
+    with wine_desktop.Session(QUOTE_SIM) as session:
+        staged = session.staged_copy()
+        quoted = f'"{wine.windows_path(staged)}"'
+        session.write_config(dict(CONFIG, windows={}, autostart=False))
+        program = session.start(staged)
+        main = program.wait_main_window()
+        for switched_on, run_value in ((True, quoted), (False, None)):
+            dialog = program.open_program_settings(main)
+            # The dialog opens with the focus on the start-at-login box: Space switches it and
+            # Return is OK.
+            session.desktop.xdotool("key", "space", "Return")
+            wait_for(lambda: not session.desktop.viewable(dialog), 10, "the dialog to close")
+            wait_for(lambda: session.wine.run_value() == run_value, 15,
+                     lambda: f"the Run value {run_value}; it is {session.wine.run_value()}")
+            saved = harness.read_config(session.config_path).get("autostart")
+            check(saved is switched_on, f"autostart saved as {saved}, not {switched_on}")
+        program.end()
+
+
 def test_keypad_boss_key_is_not_its_main_row_twin():
     with wine_desktop.Session(QUOTE_SIM) as session:
         desktop = session.desktop
@@ -144,5 +165,6 @@ if __name__ == "__main__":
     wine.skip_without_windows_qt()
     sys.exit(harness.run_tests([test_window_quotes_floating_windows_boss_key_and_drag,
                                 test_start_at_login_follows_the_configuration,
+                                test_start_at_login_switched_in_the_program_settings,
                                 test_keypad_boss_key_is_not_its_main_row_twin,
                                 test_second_copy_says_already_running]))
