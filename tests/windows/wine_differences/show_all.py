@@ -39,5 +39,16 @@ def test_reset_reads_as_orderly_close():
         check("reset: 0, orderly close: 20," in out, "Wine reports a reset as such now")
 
 
+def test_docked_icon_keeps_its_docking_size():
+    # The reproduction starts tray hosts of its own.
+    with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
+        out = show(runner, "docked_icon_keeps_its_docking_size")
+        check("widened panel: Wine's window 2x24, clicks arrived: 0 of 2" in out,
+              "Wine takes clicks on an icon whose panel widened after docking now")
+        check("panel of the icon's width: Wine's window 24x24, clicks arrived: 2 of 2" in out,
+              "clicks on an icon docked into a panel of its width no longer arrive")
+
+
 if __name__ == "__main__":
-    sys.exit(harness.run_tests([test_no_code_page_54936, test_reset_reads_as_orderly_close]))
+    sys.exit(harness.run_tests([test_no_code_page_54936, test_reset_reads_as_orderly_close,
+                                test_docked_icon_keeps_its_docking_size]))
