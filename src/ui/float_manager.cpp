@@ -20,6 +20,7 @@ constexpr int CASCADE_GAP = 4;
 constexpr int DEFAULT_LEFT_OF_RIGHT_EDGE = 180;
 constexpr int DEFAULT_BELOW_TOP = 60;
 constexpr int NO_SCREEN_ORIGIN = 100;
+constexpr int WINDOW_ICON_SIZE = 32;
 
 // The fields of the detail line, the change percent before the change.
 const QStringList DETAIL_FIELDS = {"name", "code", "price", "change_pct", "change"};
@@ -63,6 +64,19 @@ void FloatManager::_show(FloatWindow& window) {
     const QPoint place = window.pos();
     window.show();
     native_window::settle_after_show(window, place);
+}
+
+const QIcon& FloatManager::_window_icon() {
+    // Every window hands its icon to the window system when it is made. The application's
+    // full-size icon would be converted and sent again for each floating window, at start for
+    // all of them, though none is on the taskbar to show it.
+    if (_small_icon.isNull()) {
+        const QIcon application_icon = QGuiApplication::windowIcon();
+        if (!application_icon.isNull()) {
+            _small_icon = QIcon(application_icon.pixmap(WINDOW_ICON_SIZE));
+        }
+    }
+    return _small_icon;
 }
 
 FloatStyle FloatManager::_effective_style() const {
@@ -173,6 +187,7 @@ void FloatManager::open(const WindowKey& key, bool flash) {
     auto window = std::make_unique<FloatWindow>(
         key, [this](const WindowKey& moved, int x, int y) { _on_moved(moved, x, y); },
         [this](const WindowKey& closed) { close(closed); });
+    window->setWindowIcon(_window_icon());
     window->apply_style(_effective_style());
     window->set_text(_text_for(key));
     window->set_detail(_detail_for(key.code));

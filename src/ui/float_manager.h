@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -68,6 +69,7 @@ private:
     FloatStyle _effective_style() const;
     QString _text_for(const WindowKey& key) const;
     QString _detail_for(const QString& code) const;
+    const QIcon& _window_icon();
 
     ConfigStore& _config;
     // In the order of opening.
@@ -76,6 +78,8 @@ private:
     // which with thousands of windows must not be a walk over all of them.
     QSet<WindowKey> _open_index;
     QuoteSnapshot _quotes;
+    // Made from the application's icon when the first window opens.
+    QIcon _small_icon;
     bool _hidden;
     bool _preview = false;
     std::optional<QDateTime> _stopped_at;

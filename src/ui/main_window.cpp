@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -664,6 +665,14 @@ void MainWindow::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     if (!event->spontaneous()) {
         _place_when_hidden = pos();
+        // A window closed into the tray can stay there all day: the toolkit would keep its
+        // pixels meanwhile. A backing store of another size is painted anew in full on the
+        // next show.
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible() && backingStore() != nullptr) {
+                backingStore()->resize(QSize(1, 1));
+            }
+        });
     }
 }
 

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -154,6 +156,25 @@ private slots:
         // Open again: back where it was closed.
         manager.toggle(PRICE);
         QCOMPARE(window_of(manager, PRICE)->pos(), QPoint(400, 300));
+    }
+
+    void windows_carry_a_small_copy_of_the_application_icon() {
+        // The icon goes to the window system with each window made; thousands of windows
+        // open at once at a start.
+        QPixmap large(256, 256);
+        large.fill(Qt::blue);
+        const QIcon application_icon = QGuiApplication::windowIcon();
+        QGuiApplication::setWindowIcon(QIcon(large));
+        Fixture fixture;
+        fixture.manager->open(PRICE);
+        fixture.manager->open(CHANGE);
+        QGuiApplication::setWindowIcon(application_icon);
+
+        const QIcon price_icon = window_of(*fixture.manager, PRICE)->windowIcon();
+        QCOMPARE(price_icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+        QCOMPARE(price_icon.pixmap(32).toImage().pixelColor(16, 16), QColor(Qt::blue));
+        QCOMPARE(window_of(*fixture.manager, CHANGE)->windowIcon().cacheKey(),
+                 price_icon.cacheKey());
     }
 
     void flash_follows_the_setting_and_the_style_data() {

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -518,10 +520,22 @@ void TestMainWindow::close_hides_into_tray() {
     Rig rig;
     rig.tray_icon()->show();  // stands in for a tray host, which this platform lacks
     rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    // The table: focus and hover may differ between two shows, the table does not.
+    const auto on_screen = [&rig] {
+        const QRect table(rig.table()->mapTo(rig.window.get(), QPoint()), rig.table()->size());
+        return rig.window->screen()->grabWindow(rig.window->winId()).toImage().copy(table);
+    };
+    QTRY_VERIFY(!on_screen().isNull());
+    const QImage shown = on_screen();
     QVERIFY(!rig.window->close());
     QVERIFY(!rig.window->isVisible());
+    // A window in the tray keeps no pixels; shown again, it is painted again in full.
+    QTRY_VERIFY(rig.window->backingStore()->size().width() <= 1);
     rig.tray_entry(QStringLiteral("显示主窗口"))->trigger();
     QVERIFY(rig.window->isVisible());
+    QTRY_COMPARE(rig.window->backingStore()->size(), rig.window->size());
+    QTRY_COMPARE(on_screen(), shown);
     QVERIFY(!rig.window->close());
     QVERIFY(!rig.window->isVisible());
 }

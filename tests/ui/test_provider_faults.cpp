@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/gbk.h"
@@ -21,6 +22,7 @@
 #include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/socket_reset.h"
+#include "support/under_wine.h"
 #include "ui/float_manager.h"
 #include "ui/float_window.h"
 #include "ui/main_window.h"
@@ -161,6 +163,13 @@ private:
     QDateTime _at;
 };
 
+// Wine drops a reset that comes while Qt has the socket's notifications turned off, where
+// Windows reports it, and the request then runs into its time limit: see
+// tests/windows/wine_differences/reset_while_unselected_is_lost.
+bool wine_loses(Fault fault) {
+    return fault == Fault::ResetMidBody && running_under_wine();
+}
+
 const QStringList CODES = {"sh600519", "sz300750", "bj920118"};
 const WindowKey FLOATING = {"sz300750", "price"};
 
@@ -300,6 +309,11 @@ void TestProviderFaults::a_failure_keeps_the_values_and_the_next_good_reply_reco
 void TestProviderFaults::a_failure_keeps_the_values_and_the_next_good_reply_recovers() {
     QFETCH(Fault, fault);
     QFETCH(QString, reason);
+    if (wine_loses(fault)) {
+        QSKIP(
+            "Wine loses a reset that comes while the socket's notifications are off "
+            "(wine_differences/reset_while_unselected_is_lost)");
+    }
     Rig rig;
     rig.refresh_good();
     rig.refresh_failing(fault, 1, reason);
@@ -310,11 +324,19 @@ void TestProviderFaults::failures_in_a_row_are_counted() {
     Rig rig;
     rig.refresh_good();
     const QString bad_reply = QStringLiteral("接口返回数据异常（代码可能无效）");
-    rig.refresh_failing(Fault::ConnectionRefused, 1, "Connection refused");
-    rig.refresh_failing(Fault::HtmlWithStatus200, 2, bad_reply);
-    rig.refresh_failing(Fault::ResetMidBody, 3, "Connection closed");
-    rig.refresh_failing(Fault::TenMegabyteBody, 4, "接口返回数据过大");
-    rig.refresh_failing(Fault::InvalidGbk, 5, bad_reply);
+    const QList<std::pair<Fault, QString>> failures = {
+        {Fault::ConnectionRefused, "Connection refused"},
+        {Fault::HtmlWithStatus200, bad_reply},
+        {Fault::ResetMidBody, "Connection closed"},
+        {Fault::TenMegabyteBody, QStringLiteral("接口返回数据过大")},
+        {Fault::InvalidGbk, bad_reply},
+    };
+    int count = 0;
+    for (const auto& [fault, reason] : failures) {
+        if (!wine_loses(fault)) {
+            rig.refresh_failing(fault, ++count, reason);
+        }
+    }
     rig.refresh_good();
     // The count starts again after a success.
     rig.refresh_failing(Fault::ConnectionRefused, 1, "Connection refused");

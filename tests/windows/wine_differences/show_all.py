@@ -39,6 +39,15 @@ def test_reset_reads_as_orderly_close():
         check("reset: 0, orderly close: 20," in out, "Wine reports a reset as such now")
 
 
+def test_reset_while_unselected_is_lost():
+    with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
+        out = show(runner, "reset_while_unselected_is_lost")
+        check("orderly close: FD_CLOSE in 5 of 5," in out,
+              "Wine no longer reports an orderly close once the notifications are on again")
+        check("reset: FD_CLOSE in 0 of 5, no message at all in 5 of 5" in out,
+              "Wine reports a reset that came while the notifications were off now")
+
+
 def test_docked_icon_keeps_its_docking_size():
     # The reproduction starts tray hosts of its own.
     with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
@@ -51,4 +60,5 @@ def test_docked_icon_keeps_its_docking_size():
 
 if __name__ == "__main__":
     sys.exit(harness.run_tests([test_no_code_page_54936, test_reset_reads_as_orderly_close,
+                                test_reset_while_unselected_is_lost,
                                 test_docked_icon_keeps_its_docking_size]))

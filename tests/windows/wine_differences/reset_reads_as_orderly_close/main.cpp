@@ -1,6 +1,6 @@
 // A server on 127.0.0.1 sends the head and half the body of an HTTP reply and closes its socket
-// with a zero linger time, which resets the connection. The client watches its socket as Qt does
-// (WSAEventSelect) and tells how the end is reported, twenty times over.
+// with a zero linger time, which resets the connection. The client watches its socket through
+// WSAEventSelect and tells how the end is reported, twenty times over.
 #include <winsock2.h>
 
 #include <cstdio>

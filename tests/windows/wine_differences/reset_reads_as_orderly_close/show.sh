@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A connection closed with a zero linger time reaches the other end as a reset on Windows
 # (FD_CLOSE with WSAECONNRESET); under Wine 8 the client is told of an orderly close instead.
-# Under Wine the provider-fault test's "reset in the middle of the body" reads now and then as
-# "Operation canceled" (the request's 8 s limit) rather than "Connection closed"; this is where
-# Wine parts from Windows on the way there, not yet traced further.
+# Qt reads both as the peer having closed the connection ("Connection closed"), so the program
+# reports the same either way; what can make such a reply run into its time limit under Wine is
+# reset_while_unselected_is_lost.
 # Expected on Windows: reset: 20. Under Wine 8: orderly close: 20.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
