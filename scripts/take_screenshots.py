@@ -22,15 +22,6 @@ SESSION_TIME = "2026-10-19 10:30:00"
 STOCKS = ["sh600519", "sz000001", "sz300750", "sh688981", "sh601318", "bj920118"]
 
 
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
 def grab_png(display_name, x, y, width, height, path):
     """Writes a rectangle of the screen, as composited, to a PNG file."""
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -38,7 +29,7 @@ def grab_png(display_name, x, y, width, height, path):
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XDefaultRootWindow.restype = ctypes.c_ulong
     x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.restype = ctypes.POINTER(harness.XImage)
     x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                               ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]

@@ -38,7 +38,7 @@ def wait_for(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
-class _XImage(ctypes.Structure):
+class XImage(ctypes.Structure):
     """The leading fields of Xlib's XImage, up to what reading a ZPixmap needs."""
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
@@ -62,10 +62,10 @@ class _Xlib:
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
         self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.lib.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.lib.XGetImage.restype = ctypes.POINTER(XImage)
         self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.lib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
         self.display = self.lib.XOpenDisplay(display.encode())
         if not self.display:
             raise TestFailure(f"cannot open display {display}")
