@@ -28,6 +28,7 @@
 
 #include "core/aliases.h"
 #include "core/codes.h"
+#include "core/free_memory.h"
 #include "core/hotkey.h"
 #include "core/monitor.h"
 #include "core/quote_fetcher.h"
@@ -667,10 +668,11 @@ void MainWindow::hideEvent(QHideEvent* event) {
         _place_when_hidden = pos();
         // A window closed into the tray can stay there all day: the toolkit would keep its
         // pixels meanwhile. A backing store of another size is painted anew in full on the
-        // next show.
+        // next show. What the window's start and its closing freed goes back to the system.
         QTimer::singleShot(0, this, [this] {
             if (!isVisible() && backingStore() != nullptr) {
                 backingStore()->resize(QSize(1, 1));
+                return_freed_memory_to_system();
             }
         });
     }
