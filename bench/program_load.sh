@@ -8,11 +8,14 @@
 # session. Beside it runs build/bench/lanmoor_qt_floor: the least a Qt Widgets program costs for
 # the same visible work (tray icon, 20 translucent windows repainted after each reply of one GET
 # a second), so the program's figures can be read against what the toolkit itself takes here;
-# both are measured in the same seconds, so a busy machine hits both alike. The load run is
+# both are measured in the same seconds, so a busy machine hits both alike. Each load run is
+# followed by one more beside Qt alone showing the program's texts in windows fitted to them
+# ("sized"), whose windows are resized as often as the program's are. The load run is
 # repeated; then an idle run at 20:00 China time of a weekday counts the wake-ups of both main
 # threads and the program's requests after its start request. The last line compares the two:
 # medians over the load runs (CPU as a ratio, memory and start as differences) and the idle
-# run's main-thread wake-ups a minute beyond Qt alone's.
+# run's main-thread wake-ups a minute beyond Qt alone's; the line before it gives the CPU ratio
+# against the fitted windows.
 #   bench/program_load.sh [seconds] [runs] [idle seconds]     (default 60 3 180)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -214,7 +217,15 @@ with harness.Desktop() as desktop, \
               f"10 ms): program {program_start:.0f} ms, Qt alone {floor_start:.0f} ms")
         program.report("program")
         floor.report("Qt alone, same visible work")
+        # Once more beside Qt alone showing the program's texts in windows fitted to them, so
+        # that its windows change width as often as the program's do.
+        (program_again, fitted), _, elapsed = measure(
+            desktop, sim, configure(desktop, f"fitted{run}"), session, seconds, ["sized"])
+        print(f"run {run + 1} again, {elapsed:.0f} s:")
+        program_again.report("program")
+        fitted.report("Qt alone, windows fitted to the same texts")
         results.append({"cpu": program.cpu / max(floor.cpu, 0.01),
+                        "cpu_fitted": program_again.cpu / max(fitted.cpu, 0.01),
                         "anon": (program.memory["RssAnon"] - floor.memory["RssAnon"]) / 1024,
                         "files": (program.memory["RssFile"] - floor.memory["RssFile"]) / 1024,
                         "start": program_start - floor_start})
@@ -232,6 +243,7 @@ floor.report("Qt alone, idle")
 
 median = {name: statistics.median(result[name] for result in results) for name in results[0]}
 idle_extra = program.main_wakeups_per_minute - floor.main_wakeups_per_minute
+print(f"against Qt alone with windows fitted to the same texts: cpu {median['cpu_fitted']:.2f}x")
 print(f"ratio: cpu {median['cpu']:.2f}x, anon {median['anon']:+.1f} MiB, "
       f"files {median['files']:+.1f} MiB, start {median['start']:+.0f} ms, "
       f"idle wakeups {idle_extra:+.0f}/min")
