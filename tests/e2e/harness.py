@@ -490,6 +490,14 @@ class Accessibility:
                     raise
                 time.sleep(0.1)
 
+    def window_places(self, pid):
+        """Where the program has its shown windows, as the top-left corners of their insides."""
+        app = self.application(pid)
+        if app is None:
+            return []
+        return [tuple(node.queryComponent().getPosition(self.pyatspi.DESKTOP_COORDS))
+                for node in app if node is not None and node.getRoleName() == "frame"]
+
     def status_texts(self, pid):
         """What the status bars say (the main window gives its message as the bar's name)."""
         return self.texts(pid, role="status bar")

@@ -89,6 +89,11 @@ def test_balloons_panels_and_places_with_a_tray_host():
         # The main window comes back where it was.
         desktop.xdotool("windowmove", "--sync", str(main), "300", "200")
         placed = desktop.window_info(main)
+        # The window manager tells the program of the move once it is done: a busy machine can
+        # deliver the next click first, and the program would keep the place it knew.
+        wait_for(lambda: (placed["x"], placed["y"]) in a11y.window_places(program.pid), 10,
+                 lambda: f"the program to learn of the move to {placed['x']},{placed['y']}; "
+                         f"it has {a11y.window_places(program.pid)}")
         desktop.click(icon)
         wait_for(lambda: not desktop.viewable(main), 5, "a tray click to hide the main window")
         desktop.click(icon)
