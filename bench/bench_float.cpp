@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "core/store.h"
-#include "ui/float_manager.h"
-#include "ui/float_window.h"
+#include "config/store.h"
+#include "ui/floating/float_manager.h"
+#include "ui/floating/float_window.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 #include <QTemporaryDir>
 
-#include "core/quote.h"
-#include "core/store.h"
+#include "config/store.h"
+#include "market/quote.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "core/gbk.h"
-#include "core/monitor.h"
-#include "core/quote.h"
-#include "core/quote_fetcher.h"
+#include "market/gbk.h"
+#include "market/monitor.h"
+#include "market/quote.h"
+#include "market/quote_fetcher.h"
 #include "quote_sim.h"
 
 namespace {

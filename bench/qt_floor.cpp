@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/native_window.h"
+#include "platform/native_window.h"
 
 namespace {
 

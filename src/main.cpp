@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 
-#include "app.h"
-#include "core/diagnostics.h"
+#include "app/application.h"
+#include "app/diagnostics.h"
 
 // Runs as the application object is made, so the diagnostics need no place in the start-up.
 Q_COREAPP_STARTUP_FUNCTION(schedule_diagnostics)

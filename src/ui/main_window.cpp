@@ -26,23 +26,23 @@
 #include <utility>
 #include <vector>
 
-#include "core/aliases.h"
-#include "core/codes.h"
-#include "core/free_memory.h"
-#include "core/hotkey.h"
-#include "core/monitor.h"
-#include "core/quote_fetcher.h"
-#include "core/quote_freshness.h"
-#include "core/store.h"
-#include "ui/alias_dialog.h"
-#include "ui/float_manager.h"
-#include "ui/native_window.h"
-#include "ui/price_alert_dialog.h"
+#include "base/version.h"
+#include "config/store.h"
+#include "market/aliases.h"
+#include "market/codes.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "market/quote_freshness.h"
+#include "platform/free_memory.h"
+#include "platform/hotkey.h"
+#include "ui/dialogs/alias_dialog.h"
+#include "ui/dialogs/price_alert_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/floating/float_manager.h"
+#include "ui/floating/window_key.h"
 #include "ui/program_icon.h"
-#include "ui/settings_dialog.h"
 #include "ui/tray_icon.h"
-#include "ui/window_key.h"
-#include "version.h"
+#include "ui/window_placement.h"
 
 namespace {
 
@@ -97,6 +97,7 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
       _manager(manager),
       _hotkey(hotkey),
       _tray(tray),
+      _notifier(*statusBar(), tray),
       _alerts(config),
       _freshness(new QuoteFreshness(monitor, this)),
       _stocks(market_codes_only(config.stocks())),
@@ -629,7 +630,7 @@ void MainWindow::_show_main() {
     showNormal();
     // The window manager places a window shown again anew: it goes back where it was.
     if (was_hidden && _place_when_hidden) {
-        native_window::settle_after_show(*this, *_place_when_hidden);
+        settle_after_show(*this, *_place_when_hidden);
     }
     raise();
     activateWindow();

@@ -10,9 +10,10 @@
 #include <QTimer>
 #include <optional>
 
-#include "core/price_alerts.h"
-#include "core/quote.h"
-#include "core/settings.h"
+#include "config/settings.h"
+#include "market/price_alerts.h"
+#include "market/quote.h"
+#include "ui/notifier.h"
 
 class ConfigStore;
 class FloatManager;
@@ -48,6 +49,8 @@ public:
                GlobalHotkey& hotkey, TrayIcon& tray, QWidget* parent = nullptr);
 
     void open_settings();
+    // Tells the user in this window's status bar, a tray balloon or both.
+    Notifier& notifier() { return _notifier; }
 
 signals:
     void app_settings_requested();
@@ -108,6 +111,7 @@ private:
     FloatManager& _manager;
     GlobalHotkey& _hotkey;
     TrayIcon& _tray;
+    Notifier _notifier;
     PriceAlerts _alerts;
     QuoteFreshness* _freshness = nullptr;
 

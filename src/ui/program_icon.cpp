@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "core/resources.h"
+#include "base/resources.h"
 
 QIcon program_icon() {
     const QString path = resource_path({QStringLiteral("assets"), QStringLiteral("icon.png")});

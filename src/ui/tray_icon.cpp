@@ -5,7 +5,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "version.h"
+#include "base/version.h"
 
 namespace {
 

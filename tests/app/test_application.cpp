@@ -10,16 +10,16 @@
 #include <QTimer>
 #include <memory>
 
-#include "app.h"
-#include "core/hotkey.h"
-#include "core/monitor.h"
-#include "core/quote_fetcher.h"
+#include "app/application.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "platform/hotkey.h"
 #include "quote_sim.h"
 #include "support/files.h"
 #include "support/kept_start_entry.h"
 #include "support/scoped_env.h"
-#include "ui/float_manager.h"
-#include "ui/float_window.h"
+#include "ui/floating/float_manager.h"
+#include "ui/floating/float_window.h"
 #include "ui/main_window.h"
 #include "ui/tray_icon.h"
 

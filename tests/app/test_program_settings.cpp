@@ -7,16 +7,16 @@
 #include <QTest>
 #include <memory>
 
-#include "app.h"
-#include "core/autostart.h"
-#include "core/quote_fetcher.h"
-#include "core/release_check.h"
+#include "app/application.h"
+#include "market/quote_fetcher.h"
+#include "platform/autostart.h"
 #include "support/files.h"
 #include "support/kept_start_entry.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
-#include "ui/app_settings_dialog.h"
+#include "ui/dialogs/app_settings_dialog.h"
 #include "ui/main_window.h"
+#include "update/release_check.h"
 
 namespace {
 

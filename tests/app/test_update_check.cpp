@@ -12,19 +12,19 @@
 #include <memory>
 #include <optional>
 
-#include "app.h"
-#include "core/hotkey.h"
-#include "core/monitor.h"
-#include "core/quote_fetcher.h"
-#include "core/release_check.h"
+#include "app/application.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "platform/hotkey.h"
 #include "support/files.h"
 #include "support/kept_start_entry.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
-#include "ui/float_manager.h"
+#include "ui/floating/float_manager.h"
 #include "ui/main_window.h"
 #include "ui/tray_icon.h"
+#include "update/release_check.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/store.h"
+#include "config/store.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/store.h"
+#include "config/store.h"
 #include "fuzz_support.h"
 
 // Any bytes as config.json (the seeds include documents nested far deeper than the limit):

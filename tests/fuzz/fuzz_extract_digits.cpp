@@ -1,5 +1,5 @@
-#include "core/codes.h"
 #include "fuzz_support.h"
+#include "market/codes.h"
 
 namespace {
 

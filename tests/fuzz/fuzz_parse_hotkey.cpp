@@ -1,9 +1,9 @@
 #include <QGuiApplication>
 
-#include "core/hotkey.h"
-#include "core/hotkey_keys_win.h"
-#include "core/hotkey_keys_x11.h"
 #include "fuzz_support.h"
+#include "platform/hotkey.h"
+#include "platform/linux/hotkey_keys.h"
+#include "platform/win/hotkey_keys.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <QRegularExpression>
 
-#include "core/codes.h"
-#include "core/gbk.h"
-#include "core/quote.h"
 #include "fuzz_support.h"
+#include "market/codes.h"
+#include "market/gbk.h"
+#include "market/quote.h"
 
 // A reply body as it comes off the network: decoded as GBK, then parsed. Decoding never
 // fails, and every quote the parser gives is keyed by a well-formed market code.

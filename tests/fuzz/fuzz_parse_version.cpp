@@ -1,5 +1,5 @@
+#include "base/version.h"
 #include "fuzz_support.h"
-#include "version.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 // A clock that stands still until the test moves it. Given a zone, it is the clock of a computer
 // in that zone, whatever the zone of the process.

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/hotkey.h"
-#include "core/hotkey_backend.h"
+#include "platform/hotkey.h"
+#include "platform/hotkey_backend.h"
 
 // A hotkey backend for tests: records what was grabbed, refuses when told to, and delivers
 // presses through the application's native event filters like a real system would.

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "core/store.h"
+#include "config/store.h"
 
 // Whole-file reads and writes for fixtures. A file that cannot be read reads as empty; a write
 // creates the missing folders and says whether every byte landed.

@@ -1,8 +1,8 @@
 #include "support/kept_start_entry.h"
 
 #ifdef Q_OS_WIN
-#include "core/win32/autostart_win32.h"
-#include "version.h"
+#include "base/version.h"
+#include "platform/win/win32/autostart_win32.h"
 
 namespace {
 

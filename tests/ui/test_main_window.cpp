@@ -21,22 +21,22 @@
 #include <functional>
 #include <memory>
 
-#include "core/hotkey.h"
-#include "core/monitor.h"
-#include "core/quote_fetcher.h"
-#include "core/store.h"
+#include "config/store.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "platform/hotkey.h"
 #include "quote_sim.h"
 #include "support/fake_clock.h"
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
-#include "ui/app_settings_dialog.h"
-#include "ui/float_manager.h"
-#include "ui/float_window.h"
+#include "ui/dialogs/app_settings_dialog.h"
+#include "ui/dialogs/price_alert_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/floating/float_manager.h"
+#include "ui/floating/float_window.h"
 #include "ui/main_window.h"
-#include "ui/price_alert_dialog.h"
-#include "ui/settings_dialog.h"
 #include "ui/tray_icon.h"
 
 namespace {

@@ -11,20 +11,20 @@
 #include <memory>
 #include <utility>
 
-#include "core/clock.h"
-#include "core/gbk.h"
-#include "core/hotkey.h"
-#include "core/monitor.h"
-#include "core/quote_fetcher.h"
-#include "core/store.h"
+#include "base/clock.h"
+#include "config/store.h"
+#include "market/gbk.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "platform/hotkey.h"
 #include "quote_sim.h"
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/socket_reset.h"
 #include "support/under_wine.h"
-#include "ui/float_manager.h"
-#include "ui/float_window.h"
+#include "ui/floating/float_manager.h"
+#include "ui/floating/float_window.h"
 #include "ui/main_window.h"
 #include "ui/tray_icon.h"
 

@@ -9,17 +9,17 @@
 #include <QTest>
 #include <memory>
 
-#include "core/hotkey.h"
-#include "core/monitor.h"
-#include "core/quote_fetcher.h"
-#include "core/store.h"
+#include "config/store.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "platform/hotkey.h"
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
-#include "ui/float_manager.h"
-#include "ui/float_window.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/floating/float_manager.h"
+#include "ui/floating/float_window.h"
 #include "ui/main_window.h"
-#include "ui/settings_dialog.h"
 #include "ui/tray_icon.h"
 
 namespace {

@@ -1,6 +1,6 @@
 """One unit test executable of the cross build, run under Wine with the offscreen platform.
 
-    run_unit_test.py TARGET      (test_core_gbk: build-windows/tests/test_core_gbk.exe)
+    run_unit_test.py TARGET      (test_market_gbk: build-windows/tests/test_market_gbk.exe)
 
 QtTest writes its results to a file: the console of a program under Wine may not reach us.
 """

@@ -1,0 +1,227 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "base/qt_translation.h"
+#include "base/version.h"
+#include "config/single_instance.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "platform/autostart.h"
+#include "platform/hotkey.h"
+#include "platform/native_window.h"
+#include "ui/dialogs/app_settings_dialog.h"
+#include "ui/floating/float_manager.h"
+#include "ui/main_window.h"
+#include "ui/program_icon.h"
+#include "ui/tray_icon.h"
+#include "update/release_check.h"
+#include "update/update_notice.h"
+
+int app::main(int argc, char* argv[]) {
+    native_window::prepare_display_connection();
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication application(argc, argv);
+    native_window::settle_display_connection();
+    QApplication::setApplicationName(APP_INTERNAL_NAME);
+    // No display name: Qt would append " — Lanmoor" to every window title.
+    QApplication::setQuitOnLastWindowClosed(false);
+    static_cast<void>(install_qt_translation(application));
+
+    // Held until this function returns, so a second copy never touches the configuration.
+    const SingleInstance instance = acquire_single_instance();
+    if (instance.another_copy_runs) {
+        QMessageBox::information(nullptr, APP_NAME, QStringLiteral("程序已经在运行了。"));
+        return 0;
+    }
+    if (!instance.lock) {
+        // Without a folder of its own the program could keep neither settings nor its lock.
+        QMessageBox::critical(
+            nullptr, APP_NAME,
+            QStringLiteral("无法启动：配置目录不可写（%1）").arg(instance.folder));
+        return 1;
+    }
+    Application program(application);
+    program.start();
+    if (program.quitting()) {
+        return 0;
+    }
+    return QApplication::exec();
+}
+
+Application::Application(QApplication& application, const QString& config_path)
+    : app(application), config(config_path) {
+    config.load();
+    // Asked now, so that the record is in by the time the update notice is offered.
+    release = std::make_unique<ReleaseCheck>(
+        release_address(), QFileInfo(config.path()).dir().filePath(RELEASE_CACHE_FILE_NAME));
+    release->start();
+    fetcher = new QuoteFetcher(&app);
+    monitor = std::make_unique<QuoteMonitor>(fetcher.data(), config.get(settings::interval));
+    manager = std::make_unique<FloatManager>(config);
+    hotkey = std::make_unique<GlobalHotkey>(&app);
+    tray = std::make_unique<TrayIcon>(program_icon());
+    window = std::make_unique<MainWindow>(config, *monitor, *manager, *hotkey, *tray);
+    QApplication::setWindowIcon(window->windowIcon());
+
+    // The window connected its table first, so the table is rewritten before the windows.
+    QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
+                     &FloatManager::set_quotes);
+    QObject::connect(window.get(), &MainWindow::app_settings_requested, window.get(),
+                     [this] { open_app_settings(); });
+    QObject::connect(tray.get(), &TrayIcon::quit_requested, tray.get(), [this] { quit(); });
+    QObject::connect(window.get(), &MainWindow::quit_requested, window.get(), [this] { quit(); });
+}
+
+Application::~Application() {
+    window.reset();
+    tray.reset();
+    hotkey.reset();
+    manager.reset();
+    monitor.reset();
+    delete fetcher.data();
+}
+
+void Application::start() {
+    // A failure is told when the user sets it in the program settings; the next start tries again.
+    static_cast<void>(autostart::sync(config.get(settings::autostart)));
+
+    // Without a tray icon a hidden window could never be reached: it shows after all.
+    if (config.get(settings::start_minimized) && tray->visible()) {
+        tray->notify(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
+    } else {
+        window->show();
+    }
+    if (config.load_failed()) {
+        const QString message =
+            QStringLiteral("配置文件无法读取，已另存为 config.json.bad，本次使用默认设置");
+        window->statusBar()->showMessage(message, 8000);
+        tray->notify(message, 8000);
+    }
+
+    _check_new_version();
+    if (_quitting) {
+        return;
+    }
+
+    const QString hotkey_text = config.get(settings::hotkey);
+    if (!hotkey->register_hotkey(hotkey_text)) {
+        QString reason = hotkey->last_error();
+        if (reason.isEmpty()) {
+            reason = QStringLiteral("可能被其它程序占用");
+        }
+        const QString message =
+            QStringLiteral("老板键 %1 未生效：%2。请在“悬浮窗设置”里更换").arg(hotkey_text, reason);
+        window->statusBar()->showMessage(message, 8000);
+        tray->notify(message, 6000);
+    }
+
+    manager->restore();
+    monitor->start();
+}
+
+void Application::shutdown() {
+    monitor->stop();
+    static_cast<void>(config.save());
+    hotkey->unregister();
+}
+
+void Application::quit() {
+    if (_quitting) {
+        return;
+    }
+    _quitting = true;
+    shutdown();
+    tray->hide();
+    // A dialog of the start sequence (the update notice) must not hold the start up.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+    }
+    QCoreApplication::quit();
+}
+
+bool Application::quitting() const {
+    return _quitting;
+}
+
+void Application::open_app_settings() {
+    if (_app_settings_dialog) {
+        _app_settings_dialog->raise();
+        _app_settings_dialog->activateWindow();
+        return;
+    }
+    // Modal, but without a loop of its own: the boss key can hide it with the main window
+    // and bring it back, which would end a nested loop.
+    _app_settings_dialog = new AppSettingsDialog(
+        config.get(settings::autostart), config.get(settings::start_minimized), window.get());
+    _app_settings_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(_app_settings_dialog, &AppSettingsDialog::settings_changed,
+                     _app_settings_dialog,
+                     [this](const ProgramSettings& program) { _apply_app_settings(program); });
+    _app_settings_dialog->open();
+}
+
+void Application::_apply_app_settings(const ProgramSettings& program) {
+    config.set_program_settings(program);
+    const bool saved = config.save();
+    const bool autostart_on = program.autostart;
+    const bool synced = autostart::sync(autostart_on);
+    QString message;
+    if (!saved) {
+        message = QStringLiteral("程序设置未能保存：%1").arg(config.last_save_error());
+    } else if (!synced) {
+        message = QStringLiteral("开机自启未能设置：%1")
+                      .arg(autostart_on && !autostart::available()
+                               ? QStringLiteral("打包成 exe 后才能设置开机自启")
+                               : QStringLiteral("系统拒绝修改启动项"));
+    } else {
+        message = QStringLiteral("程序设置已保存（开机自启：%1）")
+                      .arg(autostart_on ? QStringLiteral("开启") : QStringLiteral("关闭"));
+    }
+    window->statusBar()->showMessage(message, 6000);
+}
+
+void Application::_check_new_version() {
+    const auto notice =
+        update_notice_for(release->record(), config.get(settings::dismissed_version));
+    if (!notice) {
+        return;
+    }
+    // Stored first: each version is announced at most once, however the box ends.
+    config.set(settings::dismissed_version, notice->remote_version);
+    // Written before the box shows; a failure is told through save_failed.
+    static_cast<void>(config.save());
+
+    QMessageBox box(window.get());
+    box.setWindowTitle(QStringLiteral("有新版本可用"));
+    box.setIcon(QMessageBox::Information);
+    // The notes come from the network: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(notice->text);
+    QPushButton* copy = box.addButton(QStringLiteral("复制下载地址"), QMessageBox::ActionRole);
+    QPushButton* open = notice->offer_open
+                            ? box.addButton(QStringLiteral("打开发布页"), QMessageBox::ActionRole)
+                            : nullptr;
+    QPushButton* later = box.addButton(QStringLiteral("稍后再说"), QMessageBox::AcceptRole);
+    // Return, Escape and the title bar's close all mean "later", never open or copy.
+    box.setDefaultButton(later);
+    box.setEscapeButton(later);
+    box.exec();
+
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == copy && !notice->download_url.isEmpty()) {
+        QGuiApplication::clipboard()->setText(notice->download_url);
+        window->statusBar()->showMessage(QStringLiteral("下载地址已复制"), 4000);
+    } else if (open && clicked == open) {
+        QDesktopServices::openUrl(QUrl(notice->download_url));
+    }
+}

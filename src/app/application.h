@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "config/store.h"
+
+class FloatManager;
+class GlobalHotkey;
+class MainWindow;
+class QApplication;
+class QuoteFetcher;
+class QuoteMonitor;
+class ReleaseCheck;
+class TrayIcon;
+class AppSettingsDialog;
+
+namespace app {
+// The whole program: prepares the toolkit, keeps a second copy away, builds and starts the
+// components, and runs the event loop. Returns the process exit code.
+int main(int argc, char* argv[]);
+}  // namespace app
+
+// Builds the long-lived components in their order, wires the two connections that cross
+// components, and runs the start-up sequence.
+class Application final {
+public:
+    // Without a path the configuration is config.json in the configuration folder.
+    explicit Application(QApplication& application, const QString& config_path = {});
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Stops early when a quit was asked for while it ran (from the tray, while the update
+    // notice was open).
+    void start();
+    // Stops the refresh, saves the configuration and releases the boss key.
+    void shutdown();
+    // The one way out: shuts down, removes the tray icon and ends the event loop. Asked for
+    // before the loop runs, it ends the start sequence instead and main() does not enter it.
+    void quit();
+    bool quitting() const;
+    void open_app_settings();
+
+    QApplication& app;
+    ConfigStore config;
+    // Parented to the application object; deleted with the Application all the same.
+    QPointer<QuoteFetcher> fetcher;
+    std::unique_ptr<QuoteMonitor> monitor;
+    std::unique_ptr<FloatManager> manager;
+    std::unique_ptr<GlobalHotkey> hotkey;
+    // Owned here, not by the window: both the window and the quit sequence use it.
+    std::unique_ptr<TrayIcon> tray;
+    std::unique_ptr<MainWindow> window;
+    // The latest release record, asked for as the program is built.
+    std::unique_ptr<ReleaseCheck> release;
+
+private:
+    void _apply_app_settings(const ProgramSettings& program);
+    void _check_new_version();
+
+    bool _quitting = false;
+    // Open while the user has it on screen; one at a time.
+    QPointer<AppSettingsDialog> _app_settings_dialog;
+};

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+#include "config/settings.h"
+
+using Json = nlohmann::ordered_json;
+
+// Every key the program knows, in the order in which they are written. Their texts, types,
+// defaults and ranges are in one table in store.cpp.
+enum class Key {
+    stocks,
+    windows,
+    style,
+    hotkey,
+    interval,
+    hidden,
+    boss_key_hide_main,
+    flash_new_window,
+    market_override,
+    dismissed_version,
+    autostart,
+    start_minimized,
+    aliases,  // market code -> display name; out of the file until it holds something
+    alerts,   // market code -> price levels; out of the file until it holds something
+};
+
+// A single-valued key with the type it is read and written as.
+template <typename T>
+struct Setting {
+    Key key;
+};
+
+namespace settings {
+inline constexpr Setting<QString> hotkey{Key::hotkey};
+inline constexpr Setting<int> interval{Key::interval};
+// The boss key's state; never written to the file.
+inline constexpr Setting<bool> hidden{Key::hidden};
+inline constexpr Setting<bool> boss_key_hide_main{Key::boss_key_hide_main};
+inline constexpr Setting<bool> flash_new_window{Key::flash_new_window};
+inline constexpr Setting<QString> dismissed_version{Key::dismissed_version};
+inline constexpr Setting<bool> autostart{Key::autostart};
+inline constexpr Setting<bool> start_minimized{Key::start_minimized};
+}  // namespace settings
+
+// The default floating-window style and the default document; every document starts as a
+// copy of these.
+extern const Json DEFAULT_STYLE;
+extern const Json DEFAULT_CONFIG;
+
+// Limits on what load accepts as a document; anything beyond them counts as damaged.
+inline constexpr qint64 CONFIG_MAX_BYTES = 16 * 1024 * 1024;
+inline constexpr int CONFIG_MAX_DEPTH = 64;
+
+// The per-user configuration folder (created when missing); carries an older config.json
+// over on the way.
+QString config_dir();
+// Copies config.json from the legacy folder into the target folder when the target has none.
+void migrate_legacy(const QString& legacy_dir, const QString& target_dir);
+
+// The one configuration document, config.json, merged over the defaults on load and saved
+// whole and atomically on every change.
+class ConfigStore final : public QObject {
+    Q_OBJECT
+
+public:
+    // Without a path: config.json in config_dir().
+    explicit ConfigStore(const QString& path = {});
+    // Writes a save that was asked for and has not run yet.
+    ~ConfigStore() override;
+
+    const Json& load();
+    // The file existed but could not be used as a document: the defaults apply, and a regular
+    // file was moved aside as config.json.bad.
+    bool load_failed() const { return _load_failed; }
+
+    // Writes the whole document but `hidden` at once; false when the file could not be
+    // replaced, in which case the file keeps its previous content, memory keeps the change,
+    // last_save_error() says why and save_failed is emitted.
+    [[nodiscard]] bool save();
+    // Saves on the next turn of the event loop: changes made one after another in one turn
+    // are written once.
+    void request_save();
+    bool save_pending() const { return _deferred_save.isActive(); }
+    const QString& last_save_error() const { return _last_save_error; }
+
+    const QString& path() const { return _path; }
+    // The whole document, as it is written (but `hidden`) and as tests inspect it.
+    Json& data() { return _data; }
+    const Json& data() const { return _data; }
+
+    // Typed reads: a value of another type reads as the default, a number out of its range as
+    // the nearest end of it. Writes change memory only; the caller saves.
+    bool get(Setting<bool> setting) const;
+    int get(Setting<int> setting) const;
+    QString get(Setting<QString> setting) const;
+    void set(Setting<bool> setting, bool value);
+    void set(Setting<int> setting, int value);
+    void set(Setting<QString> setting, const QString& value);
+
+    // The texts of the watch list, in order; entries of another type are skipped.
+    QStringList stocks() const;
+    // The watch list becomes `codes`. Old entries that `is_code` refuses, and those of
+    // another type, were never listed: they stay behind the codes as they were.
+    void set_stocks(const QStringList& codes, const std::function<bool(const QString&)>& is_code);
+
+    FloatStyle style() const;
+    // Writes the four fields; unknown fields of the stored style stay.
+    void set_style(const FloatStyle& style);
+
+    ProgramSettings program_settings() const;
+    void set_program_settings(const ProgramSettings& program);
+
+    // The record of one floating window under its key text; an absent or broken record
+    // reads as closed without a position.
+    WindowRecord window_record(const QString& key_text) const;
+    // The key texts of the records that say open, in the order in which they were made.
+    QStringList open_window_keys() const;
+    void set_window_open(const QString& key_text, bool open);
+    void set_window_position(const QString& key_text, QPoint position);
+    void remove_window_records(const std::function<bool(const QString& key_text)>& matches);
+
+    // A key that holds a map (aliases, alerts); empty when it is absent or holds another type.
+    const Json& object(Key key) const;
+    // The same map, to be changed in place; absent or another type becomes an empty map.
+    Json& object_to_change(Key key);
+
+signals:
+    void save_failed(const QString& reason);
+
+private:
+    const Json& _value(Key key) const;
+    Json& _value_to_change(Key key);
+    Json& _window_record_to_change(const QString& key_text);
+    // Moves a damaged file out of the way; the reason when it is still in the way.
+    QString _move_damaged_file_aside();
+    bool _fail_save(const QString& reason);
+
+    QString _path;
+    Json _data;
+    bool _load_failed = false;
+    // The damaged file still stands where the next save would replace it.
+    bool _damaged_file_in_place = false;
+    QString _last_save_error;
+    QTimer _deferred_save;
+};
+
+// Typed reads from any JSON value, with a fallback when the value has another type.
+bool json_bool(const Json& value, bool fallback);
+int json_int(const Json& value, int fallback);
+QString json_string(const Json& value, const QString& fallback = {});
+// The sub-value under a key of an object, or null when either is missing.
+const Json& json_member(const Json& object, const std::string& key);

@@ -1,0 +1,52 @@
+#include "market/aliases.h"
+
+#include "config/store.h"
+#include "market/quote.h"
+
+int character_count(const QString& text) {
+    return static_cast<int>(text.toUcs4().size());
+}
+
+std::optional<QString> valid_alias(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const int length = character_count(trimmed);
+    if (length < 1 || length > StockAliases::MAX_LENGTH) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+StockAliases::StockAliases(ConfigStore& config) : _config(config) {}
+
+std::optional<QString> StockAliases::alias(const QString& code) const {
+    const Json& stored = json_member(_config.object(Key::aliases), code.toStdString());
+    return stored.is_string() ? valid_alias(json_string(stored)) : std::nullopt;
+}
+
+QString StockAliases::display_name(const QString& code, const QString& provider_name) const {
+    return alias(code).value_or(cut_for_display(provider_name));
+}
+
+QString StockAliases::field(const Quote& quote, const QString& field_name) const {
+    return field_name == QLatin1String("name") ? display_name(quote.code, quote.name)
+                                               : quote.field(field_name);
+}
+
+std::optional<QString> StockAliases::set(const QString& code, const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        forget(code);
+        return std::nullopt;
+    }
+    const std::optional<QString> alias_text = valid_alias(text);
+    if (!alias_text) {
+        return alias(code);
+    }
+    _config.object_to_change(Key::aliases)[code.toStdString()] = alias_text->toStdString();
+    return alias_text;
+}
+
+void StockAliases::forget(const QString& code) {
+    if (_config.object(Key::aliases).contains(code.toStdString())) {
+        _config.object_to_change(Key::aliases).erase(code.toStdString());
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <optional>
+
+#include "base/clock.h"
+#include "config/settings.h"
+#include "market/quote.h"
+
+class QuoteFetcher;
+
+enum class MarketJudgement { Closed, Open, Undecided };
+
+// Every judgement of market time reads `now` as China time, whatever the computer's zone.
+
+// Monday to Friday, 09:15:00–11:30:00 and 13:00:00–15:00:00, both ends included.
+bool is_trading_time(const QDateTime& now);
+// The first five minutes of the morning session, when quotes may still carry the previous
+// trading day's time.
+bool in_close_judge_grace(const QDateTime& now);
+// The end of the session that ended at most `CLOSING_WAIT_SEC` before `now`, on a weekday;
+// none at any other time.
+std::optional<QDateTime> recently_ended_session(const QDateTime& now);
+// The newest date among the quote times that start with a valid yyyyMMdd.
+std::optional<QDate> market_date(const QuoteSnapshot& quotes);
+// The newest of the quote times that are a valid yyyyMMddHHmmss, as a China time.
+std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes);
+// Closed when the batch has dates and none of them is today's; undecided while dates cannot
+// be trusted.
+MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes);
+
+// Decides when to ask for quotes, keeps the latest quote of every watched stock and
+// broadcasts the snapshot and a status line after every attempt.
+class QuoteMonitor final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int IDLE_INTERVAL_SEC = 60;
+    static constexpr int MAX_BACKOFF_SEC = 60;
+    static constexpr int CLOSE_JUDGE_DELAY_SEC = 5 * 60;
+    // The closing values are published at or just after a session's end: requests go on at the
+    // interval until a quote time is this far past the end...
+    static constexpr int CLOSING_SETTLED_SEC = 15;
+    // ...or until this long after the end.
+    static constexpr int CLOSING_WAIT_SEC = 3 * 60;
+    static constexpr int DEFAULT_INTERVAL_SEC = 4;
+    static constexpr int MIN_INTERVAL_SEC = INTERVAL_MIN_SEC;
+
+    // `clock` defaults to the system clock; it must outlive the monitor.
+    explicit QuoteMonitor(QuoteFetcher* fetcher, int interval_sec = DEFAULT_INTERVAL_SEC,
+                          QObject* parent = nullptr, const Clock* clock = nullptr);
+
+    const QuoteSnapshot& quotes() const;
+    int interval_sec() const;
+    void set_interval(int seconds);
+    void set_codes(const QStringList& codes);
+    void start();
+    void stop();
+    void refresh_now();
+
+    // The delay the timer was last started with while it runs; none while it is stopped.
+    std::optional<int> armed_delay_ms() const;
+
+signals:
+    void quotes_updated(QuoteSnapshot quotes);
+    void status_changed(QString text);
+    // A reply gave quotes, at `at`; `in_session` tells whether values are meant to be live now
+    // (a fetch is due), as opposed to being the last close.
+    void refreshed(QDateTime at, bool in_session);
+    // The schedule woke or a request failed: a moment to judge how old the values are, without
+    // a timer of its own.
+    void heartbeat(QDateTime now, bool in_session);
+
+private:
+    void _tick();
+    void _on_fetched(const QuoteSnapshot& batch);
+    void _on_failed(const QString& message);
+    bool _should_fetch();
+    bool _awaiting_closing_values(const QDateTime& now) const;
+    int _next_delay_ms();
+    void _schedule();
+
+    QuoteFetcher* _fetcher;
+    const Clock* _clock;
+    int _interval_sec;
+    QStringList _codes;
+    QuoteSnapshot _quotes;
+    qint64 _failures = 0;
+    bool _closed_today = false;
+    std::optional<QDate> _closed_checked_for;  // a China date
+    std::optional<QDateTime> _newest_quote_time;
+    bool _force_once = false;
+    QTimer* _timer;
+};

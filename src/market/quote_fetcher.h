@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include "market/quote.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The quote provider: its endpoint (scheme and host) and the site root sent as Referer.
+inline constexpr char DEFAULT_QUOTE_ENDPOINT[] = "https://qt.gtimg.cn";
+inline constexpr char QUOTE_REFERER[] = "https://gu.qq.com/";
+// Overrides the endpoint for tests and demos: an http or https URL with scheme, host and an
+// optional port, nothing else.
+inline constexpr char QUOTE_ENDPOINT_ENV[] = "LANMOOR_QUOTE_ENDPOINT";
+inline constexpr char QUOTE_USER_AGENT[] = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
+
+// The endpoint in force: the environment override when it is valid, else the default. An
+// invalid override is reported with one line on standard error.
+QUrl quote_endpoint();
+// The request address for a cleaned list of codes: the endpoint, "/q=" and the codes joined by
+// commas.
+QUrl quote_request_url(const QUrl& endpoint, const QStringList& codes);
+
+// Asks the provider for a list of stocks in one GET, one request at a time.
+class QuoteFetcher final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int TIMEOUT_MS = 8000;
+    // A reply larger than this is aborted and reported as a failure.
+    static constexpr qint64 MAX_BODY_BYTES = 4 * 1024 * 1024;
+    // Codes per request: a longer list goes out in batches, one after another, and comes back
+    // as one reply, so that no request line grows beyond what a server accepts.
+    static constexpr qsizetype MAX_CODES_PER_REQUEST = 500;
+
+    explicit QuoteFetcher(QObject* parent = nullptr, int timeout_ms = TIMEOUT_MS);
+
+    bool busy() const;
+    // True when a request went out; then exactly one of fetched and failed follows, never
+    // inside this call, however many batches the list took.
+    [[nodiscard]] bool fetch(const QStringList& codes);
+    void abort();
+
+signals:
+    void fetched(QuoteSnapshot quotes);
+    void failed(QString message);
+
+private:
+    void _send(const QStringList& codes);
+    void _on_ready_read();
+    void _on_finished(QNetworkReply* reply);
+
+    QNetworkAccessManager* _nam;
+    QPointer<QNetworkReply> _reply;
+    QTimer* _timer;
+    QUrl _endpoint;
+    int _timeout_ms;
+    bool _body_too_large = false;
+    // The batches still to send of the list in flight, and the quotes of those already back.
+    QList<QStringList> _batches_left;
+    QuoteSnapshot _collected;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <optional>
+
+#include "market/price_alerts.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+
+// Two optional price levels of one stock, "高于" and "低于", each a check box and a price
+// with two decimals.
+class PriceAlertDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    // `stock` names the stock in plain text; `price` fills the fields of unset levels.
+    PriceAlertDialog(const QString& stock, const AlertLevels& levels, std::optional<double> price,
+                     QWidget* parent = nullptr);
+
+    // The checked levels.
+    AlertLevels levels() const;
+
+private:
+    struct LevelRow {
+        QCheckBox* check = nullptr;
+        QDoubleSpinBox* value = nullptr;
+    };
+    LevelRow _add_row(const QString& caption, const QString& name, std::optional<double> level,
+                      std::optional<double> price);
+
+    LevelRow _above;
+    LevelRow _below;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "config/settings.h"
+
+class QCheckBox;
+class QFontComboBox;
+class HotkeyEdit;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTimer;
+
+// The floating-window settings panel. It only reports changes; the main window stores and
+// applies them. Building it emits nothing.
+class SettingsDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int HOTKEY_APPLY_DELAY_MS = 250;
+
+    SettingsDialog(const FloatStyle& style, int interval, const QString& hotkey,
+                   bool preview = false, bool hide_main = true, bool flash_new = true,
+                   QWidget* parent = nullptr);
+
+    // The status line under the recorder, green when ok, else red.
+    void set_hotkey_status(bool ok, const QString& message);
+    // Shows the key in force in the recorder without starting the debounce; a recording
+    // given up with Esc shows it again.
+    void set_hotkey_text(const QString& text);
+
+signals:
+    void style_changed(const FloatStyle& style);
+    void interval_changed(int seconds);
+    void hotkey_requested(QString text);
+    void preview_toggled(bool enabled);
+    void hide_main_toggled(bool enabled);
+    void flash_toggled(bool enabled);
+    void show_all_requested();
+    void close_all_requested();
+
+private:
+    void _update_alpha_label(int value);
+    void _apply_color_button(const QString& color);
+    void _pick_color();
+    void _on_hotkey_timeout();
+
+    FloatStyle _style;
+    QFontComboBox* _font_box = nullptr;
+    QSpinBox* _size_box = nullptr;
+    QPushButton* _color_button = nullptr;
+    QSlider* _alpha_slider = nullptr;
+    QLabel* _alpha_label = nullptr;
+    QSpinBox* _interval_box = nullptr;
+    HotkeyEdit* _hotkey_edit = nullptr;
+    QLabel* _hotkey_status = nullptr;
+    QCheckBox* _hide_main_check = nullptr;
+    QCheckBox* _flash_check = nullptr;
+    QCheckBox* _preview_check = nullptr;
+    QPushButton* _show_all_button = nullptr;
+    QPushButton* _close_all_button = nullptr;
+    QTimer* _hotkey_timer = nullptr;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QSet>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "config/settings.h"
+#include "market/quote.h"
+#include "ui/floating/window_key.h"
+
+class ConfigStore;
+class FloatWindow;
+
+// Owns every floating window: opens and closes them, feeds them quotes and style, records
+// their open state and position, and hides or shows them together.
+class FloatManager final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int PREVIEW_ALPHA = 70;
+
+    explicit FloatManager(ConfigStore& config, QObject* parent = nullptr);
+    ~FloatManager() override;
+
+    bool hidden() const;
+    bool preview() const;
+    bool is_open(const WindowKey& key) const;
+    QList<WindowKey> open_keys() const;
+
+    void apply_style();
+    void set_preview(bool enabled);
+    void set_quotes(const QuoteSnapshot& quotes);
+    // Writes every window's text and detail again, after a display name changed.
+    void refresh_texts();
+    // Dims every window and ends its detail with the time the values stopped at; none undims.
+    void set_stale(std::optional<QDateTime> stopped_at);
+    // Flashes the shown windows of one stock, as a newly opened one does.
+    void flash_stock(const QString& code);
+    bool toggle(const WindowKey& key);
+    void open(const WindowKey& key, bool flash = false);
+    void close(const WindowKey& key);
+    void close_all();
+    void hide_all();
+    void restore_all();
+    bool toggle_visibility();
+    void restore();
+
+signals:
+    void changed();
+    void hidden_changed(bool hidden);
+
+private:
+    friend class FloatManagerTest;
+
+    using OpenWindow = std::pair<WindowKey, std::unique_ptr<FloatWindow>>;
+
+    FloatWindow* _find(const WindowKey& key) const;
+    void _show(FloatWindow& window);
+    void _on_moved(const WindowKey& key, int x, int y);
+    // Where a new window of this height goes when it has no place of its own.
+    QPoint _default_position(int height) const;
+    FloatStyle _effective_style() const;
+    QString _text_for(const WindowKey& key) const;
+    QString _detail_for(const QString& code) const;
+    const QIcon& _window_icon();
+
+    ConfigStore& _config;
+    // In the order of opening.
+    std::vector<OpenWindow> _windows;
+    // The keys of _windows, for is_open: the table asks it for every cell after every change,
+    // which with thousands of windows must not be a walk over all of them.
+    QSet<WindowKey> _open_index;
+    QuoteSnapshot _quotes;
+    // Made from the application's icon when the first window opens.
+    QIcon _small_icon;
+    bool _hidden;
+    bool _preview = false;
+    std::optional<QDateTime> _stopped_at;
+};

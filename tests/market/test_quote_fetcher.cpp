@@ -1,0 +1,302 @@
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+
+#include "market/quote_fetcher.h"
+#include "quote_sim.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
+const QString TOO_LARGE = QStringLiteral("接口返回数据过大");
+
+// What a fetcher reported, and whether it was still busy when it did.
+struct Outcome {
+    QList<QuoteSnapshot> fetched;
+    QStringList failed;
+    QList<bool> busy_when_reported;
+
+    int count() const { return static_cast<int>(fetched.size() + failed.size()); }
+};
+
+void record(QuoteFetcher& fetcher, Outcome& outcome) {
+    QObject::connect(&fetcher, &QuoteFetcher::fetched, [&](const QuoteSnapshot& quotes) {
+        outcome.fetched.append(quotes);
+        outcome.busy_when_reported.append(fetcher.busy());
+    });
+    QObject::connect(&fetcher, &QuoteFetcher::failed, [&](const QString& message) {
+        outcome.failed.append(message);
+        outcome.busy_when_reported.append(fetcher.busy());
+    });
+}
+
+// Waits for the one report of a fetch, then a little longer to catch a second one.
+void settle(const QuoteFetcher& fetcher, const Outcome& outcome) {
+    QVERIFY(QTest::qWaitFor([&] { return outcome.count() > 0; }, 10000));
+    QVERIFY(!fetcher.busy());
+    QTest::qWait(50);
+}
+
+quint16 closed_port() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) {
+        return 0;
+    }
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+}  // namespace
+
+class TestQuoteFetcher : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QuoteSimServer> _sim;
+    std::unique_ptr<ScopedEnv> _endpoint;
+
+private slots:
+    void init() {
+        _sim = std::make_unique<QuoteSimServer>(nullptr, 7);
+        QVERIFY(_sim->listen());
+        _endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, _sim->endpoint().toLatin1());
+    }
+    void cleanup() {
+        _endpoint.reset();
+        _sim.reset();
+    }
+
+    void endpoint_override_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("expected");
+        const QString fallback = DEFAULT_QUOTE_ENDPOINT;
+        QTest::newRow("unset") << QByteArray() << fallback;
+        QTest::newRow("http with port")
+            << QByteArray("http://127.0.0.1:8080") << "http://127.0.0.1:8080";
+        QTest::newRow("https host")
+            << QByteArray("https://quotes.example") << "https://quotes.example";
+        QTest::newRow("trailing slash")
+            << QByteArray("http://localhost:9/") << "http://localhost:9";
+        QTest::newRow("other scheme") << QByteArray("ftp://127.0.0.1") << fallback;
+        QTest::newRow("no scheme") << QByteArray("127.0.0.1:8080") << fallback;
+        QTest::newRow("path") << QByteArray("http://127.0.0.1/api") << fallback;
+        QTest::newRow("query") << QByteArray("http://127.0.0.1?x=1") << fallback;
+        QTest::newRow("fragment") << QByteArray("http://127.0.0.1#top") << fallback;
+        QTest::newRow("user") << QByteArray("http://me@127.0.0.1") << fallback;
+        QTest::newRow("no host") << QByteArray("http://") << fallback;
+        QTest::newRow("bad port") << QByteArray("http://127.0.0.1:99999") << fallback;
+    }
+    void endpoint_override() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        ScopedEnv env(QUOTE_ENDPOINT_ENV,
+                      value.isEmpty() ? std::nullopt : std::optional<QByteArray>(value));
+        QCOMPARE(quote_endpoint().toString(), expected);
+    }
+
+    void sends_one_request_with_the_provider_headers() {
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+
+        QVERIFY(fetcher.fetch({"sh600577", "sh600577", "", "sz000001"}));
+        QVERIFY(fetcher.busy());
+        QVERIFY(!fetcher.fetch({"sh600519"}));
+        QCOMPARE(outcome.count(), 0);  // never inside fetch
+        settle(fetcher, outcome);
+
+        QCOMPARE(_sim->requests().size(), 1);
+        const SimRequest& request = _sim->requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.target, QByteArray("/q=sh600577,sz000001"));
+        QCOMPARE(request.header("User-Agent"),
+                 QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
+        QCOMPARE(request.header("Referer"), QByteArray("https://gu.qq.com/"));
+
+        QCOMPARE(outcome.failed, QStringList());
+        QCOMPARE(outcome.fetched.size(), 1);
+        QCOMPARE(outcome.busy_when_reported, QList<bool>{false});
+        const QuoteSnapshot& quotes = outcome.fetched.first();
+        QCOMPARE(quotes.codes(), (QStringList{"sh600577", "sz000001"}));
+        QCOMPARE(quotes.find("sh600577")->name, QStringLiteral("精达股份"));
+        QCOMPARE(quotes.find("sz000001")->name, QStringLiteral("平安银行"));
+        QCOMPARE(quotes.find("sz000001")->prev_close, QStringLiteral("11.52"));
+        QCOMPARE(quotes.find("sz000001")->time.size(), 14);
+    }
+
+    // A long watch list goes out in batches of at most 500 codes, one after another, and comes
+    // back as one reply in the order of the list.
+    void long_lists_go_in_batches_and_come_back_as_one_reply() {
+        QStringList codes;
+        for (int n = 0; n < 1200; ++n) {
+            codes << QStringLiteral("sh9%1").arg(n, 5, 10, QLatin1Char('0'));
+        }
+        codes[0] = "sh600577";
+        codes[700] = "sz000001";
+        codes[1199] = "sh600519";
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch(codes));
+        settle(fetcher, outcome);
+
+        QCOMPARE(_sim->requests().size(), 3);
+        QCOMPARE(_sim->requests()[0].codes(), codes.mid(0, 500));
+        QCOMPARE(_sim->requests()[1].codes(), codes.mid(500, 500));
+        QCOMPARE(_sim->requests()[2].codes(), codes.mid(1000));
+        QCOMPARE(outcome.failed, QStringList());
+        QCOMPARE(outcome.busy_when_reported, QList<bool>{false});
+        QCOMPARE(outcome.fetched.first().codes(),
+                 (QStringList{"sh600577", "sz000001", "sh600519"}));
+    }
+
+    void a_batch_that_fails_fails_the_whole_list() {
+        _sim->options().delay_ms = 300;
+        QStringList codes(1001, QString());
+        for (int n = 0; n < codes.size(); ++n) {
+            codes[n] = QStringLiteral("sz3%1").arg(n, 5, 10, QLatin1Char('0'));
+        }
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch(codes));
+        QVERIFY(QTest::qWaitFor([&] { return _sim->requests().size() == 2; }, 5000));
+        fetcher.abort();
+        settle(fetcher, outcome);
+        QCOMPARE(outcome.fetched.size(), 0);
+        QCOMPARE(outcome.failed.size(), 1);
+        QTest::qWait(400);
+        QCOMPARE(_sim->requests().size(), 2);  // the third batch never went out
+    }
+
+    void refuses_lists_without_a_code() {
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(!fetcher.fetch({}));
+        QVERIFY(!fetcher.fetch({"", ""}));
+        QVERIFY(!fetcher.busy());
+        QTest::qWait(50);
+        QCOMPARE(outcome.count(), 0);
+        QVERIFY(_sim->requests().isEmpty());
+    }
+
+    void reports_failures_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected");  // exact text, or empty for the network layer's own
+
+        QTest::newRow("connection refused") << "refused" << QString();
+        QTest::newRow("HTTP 404") << "404" << QString();
+        QTest::newRow("HTTP 500") << "500" << QString();
+        QTest::newRow("closed mid-body") << "close" << QString();
+        QTest::newRow("time limit") << "slow" << QString();
+        QTest::newRow("HTML page with 200") << "html" << BAD_REPLY;
+        QTest::newRow("empty body") << "empty" << BAD_REPLY;
+        QTest::newRow("unknown codes only") << "unknown" << BAD_REPLY;
+        QTest::newRow("oversized body") << "oversized" << TOO_LARGE;
+    }
+    void reports_failures() {
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        QuoteSimOptions& options = _sim->options();
+        std::optional<ScopedEnv> refused;
+        if (setup == "refused") {
+            const quint16 port = closed_port();
+            QVERIFY(port != 0);
+            refused.emplace(QUOTE_ENDPOINT_ENV, "http://127.0.0.1:" + QByteArray::number(port));
+        } else if (setup == "404" || setup == "500") {
+            options.http_status = setup.toInt();
+        } else if (setup == "close") {
+            options.close_mid_body = true;
+        } else if (setup == "slow") {
+            options.delay_ms = 3000;
+        } else if (setup == "html") {
+            options.html_page = true;
+        } else if (setup == "empty") {
+            options.empty_body = true;
+        } else if (setup == "oversized") {
+            options.oversized_body = true;
+        }
+        const QStringList codes =
+            setup == "unknown" ? QStringList{"sh999999", "sz999998"} : QStringList{"sh600519"};
+
+        // Only the slow server should meet the time limit.
+        QuoteFetcher fetcher(nullptr, setup == "slow" ? 200 : 5000);
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch(codes));
+        settle(fetcher, outcome);
+
+        QCOMPARE(outcome.fetched.size(), 0);
+        QCOMPARE(outcome.failed.size(), 1);
+        QCOMPARE(outcome.busy_when_reported, QList<bool>{false});
+        const QString message = outcome.failed.first();
+        if (expected.isEmpty()) {
+            QVERIFY2(!message.isEmpty() && message != BAD_REPLY && message != TOO_LARGE,
+                     qPrintable(message));
+        } else {
+            QCOMPARE(message, expected);
+        }
+        if (setup == "404") {
+            QVERIFY2(message.contains("Not Found"), qPrintable(message));
+        }
+        if (setup == "slow") {
+            QVERIFY2(message.contains("cancel", Qt::CaseInsensitive), qPrintable(message));
+        }
+    }
+
+    void delivers_quotes_despite_invalid_gbk() {
+        _sim->options().invalid_gbk = true;
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch({"sh600519", "bj920118"}));
+        settle(fetcher, outcome);
+        QCOMPARE(outcome.fetched.size(), 1);
+        const QuoteSnapshot& quotes = outcome.fetched.first();
+        QCOMPARE(quotes.size(), 2);
+        QCOMPARE(quotes.find("sh600519")->name, QString::fromUtf16(u"贵\uFFFD\uFFFD州茅台"));
+        QCOMPARE(quotes.find("bj920118")->name, QString::fromUtf16(u"太\uFFFD\uFFFD湖远大"));
+        QVERIFY(!quotes.find("bj920118")->change_pct.isEmpty());
+    }
+
+    void a_receiver_may_fetch_again() {
+        QuoteFetcher fetcher;
+        QStringList order;
+        bool accepted_again = false;
+        connect(&fetcher, &QuoteFetcher::fetched, this, [&](const QuoteSnapshot& quotes) {
+            order.append(quotes.codes().first());
+            if (order.size() == 1) {
+                accepted_again = fetcher.fetch({"sz300750"});
+            }
+        });
+        QVERIFY(fetcher.fetch({"sh688981"}));
+        QVERIFY(QTest::qWaitFor([&] { return order.size() == 2; }, 10000));
+        QVERIFY(accepted_again);
+        QCOMPARE(order, (QStringList{"sh688981", "sz300750"}));
+    }
+
+    void abort_fails_the_request_in_flight() {
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        fetcher.abort();  // nothing in flight: nothing happens
+        QTest::qWait(20);
+        QCOMPARE(outcome.count(), 0);
+
+        _sim->options().delay_ms = 3000;
+        QVERIFY(fetcher.fetch({"sh600519"}));
+        QVERIFY(QTest::qWaitFor([&] { return !_sim->requests().isEmpty(); }, 10000));
+        fetcher.abort();
+        QCOMPARE(outcome.failed.size(), 1);
+        QCOMPARE(outcome.busy_when_reported, QList<bool>{false});
+        QTest::qWait(50);
+        QCOMPARE(outcome.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuoteFetcher)
+#include "test_quote_fetcher.moc"
