@@ -4,6 +4,7 @@ work around it are due for a change.
 """
 
 import os
+import re
 import subprocess
 import sys
 
@@ -52,7 +53,10 @@ def test_docked_icon_keeps_its_docking_size():
     # The reproduction starts tray hosts of its own.
     with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
         out = show(runner, "docked_icon_keeps_its_docking_size")
-        check("widened panel: Wine's window 2x24, clicks arrived: 0 of 2" in out,
+        # How far the panel had widened when Wine docked the icon varies with the machine's
+        # load; narrower than the icon's 24 pixels, the window loses the clicks.
+        widened = re.search(r"widened panel: Wine's window (\d+)x24, clicks arrived: 0 of 2", out)
+        check(widened is not None and int(widened.group(1)) < 24,
               "Wine takes clicks on an icon whose panel widened after docking now")
         check("panel of the icon's width: Wine's window 24x24, clicks arrived: 2 of 2" in out,
               "clicks on an icon docked into a panel of its width no longer arrive")

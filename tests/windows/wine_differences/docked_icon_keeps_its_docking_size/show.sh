@@ -7,7 +7,8 @@
 # takes every click. On the test desktop the program's icon docks now before and now after
 # trayer widens, which is why its tray menu opens only now and then there. On Windows every
 # click on an icon in the notification area reaches its program.
-# Expected under Wine 8: "widened panel: Wine's window 2x24, clicks arrived: 0 of 2" and
+# Expected under Wine 8: "widened panel: Wine's window 2x24, clicks arrived: 0 of 2" (on a busy
+# machine the panel may have widened part of the way, 22x24, when the icon docks) and
 # "panel of the icon's width: Wine's window 24x24, clicks arrived: 2 of 2".
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
