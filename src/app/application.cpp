@@ -80,7 +80,8 @@ Application::Application(QApplication& application, const QString& config_path)
     float_settings =
         std::make_unique<FloatSettingsController>(config, *monitor, *manager, *hotkey, *window);
 
-    // The window connected its table first, so the table is rewritten before the windows.
+    // The table, connected by the window, and the floating windows each take the reply as it
+    // comes and read nothing of each other: their order does not matter.
     QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                      &FloatManager::set_quotes);
     QObject::connect(window.get(), &MainWindow::app_settings_requested, window.get(),
