@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QUrl>
 
+#include "app/boss_key_controller.h"
+#include "app/float_settings_controller.h"
+#include "app/price_alert_controller.h"
 #include "base/qt_translation.h"
 #include "base/version.h"
 #include "config/single_instance.h"
@@ -59,7 +61,7 @@ int app::main(int argc, char* argv[]) {
 }
 
 Application::Application(QApplication& application, const QString& config_path)
-    : app(application), config(config_path) {
+    : app(application), config(config_path), alerts(config) {
     config.load();
     // Asked now, so that the record is in by the time the update notice is offered.
     release = std::make_unique<ReleaseCheck>(
@@ -70,10 +72,16 @@ Application::Application(QApplication& application, const QString& config_path)
     manager = std::make_unique<FloatManager>(config);
     hotkey = std::make_unique<GlobalHotkey>(&app);
     tray = std::make_unique<TrayIcon>(program_icon());
-    window = std::make_unique<MainWindow>(config, *monitor, *manager, *hotkey, *tray);
+    window = std::make_unique<MainWindow>(config, *monitor, *manager, alerts, *tray);
     QApplication::setWindowIcon(window->windowIcon());
+    alert_firing = std::make_unique<PriceAlertController>(*monitor, alerts, config, *manager,
+                                                          window->notifier());
+    boss_key = std::make_unique<BossKeyController>(*hotkey, *manager, config, *window);
+    float_settings =
+        std::make_unique<FloatSettingsController>(config, *monitor, *manager, *hotkey, *window);
 
-    // The window connected its table first, so the table is rewritten before the windows.
+    // The table, connected by the window, and the floating windows each take the reply as it
+    // comes and read nothing of each other: their order does not matter.
     QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                      &FloatManager::set_quotes);
     QObject::connect(window.get(), &MainWindow::app_settings_requested, window.get(),
@@ -83,6 +91,9 @@ Application::Application(QApplication& application, const QString& config_path)
 }
 
 Application::~Application() {
+    float_settings.reset();
+    boss_key.reset();
+    alert_firing.reset();
     window.reset();
     tray.reset();
     hotkey.reset();
@@ -97,15 +108,14 @@ void Application::start() {
 
     // Without a tray icon a hidden window could never be reached: it shows after all.
     if (config.get(settings::start_minimized) && tray->visible()) {
-        tray->notify(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
+        window->notifier().balloon(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
     } else {
         window->show();
     }
     if (config.load_failed()) {
         const QString message =
             QStringLiteral("配置文件无法读取，已另存为 config.json.bad，本次使用默认设置");
-        window->statusBar()->showMessage(message, 8000);
-        tray->notify(message, 8000);
+        window->notifier().both(message, 8000, 8000);
     }
 
     _check_new_version();
@@ -121,8 +131,7 @@ void Application::start() {
         }
         const QString message =
             QStringLiteral("老板键 %1 未生效：%2。请在“悬浮窗设置”里更换").arg(hotkey_text, reason);
-        window->statusBar()->showMessage(message, 8000);
-        tray->notify(message, 6000);
+        window->notifier().both(message, 8000, 6000);
     }
 
     manager->restore();
@@ -187,7 +196,7 @@ void Application::_apply_app_settings(const ProgramSettings& program) {
         message = QStringLiteral("程序设置已保存（开机自启：%1）")
                       .arg(autostart_on ? QStringLiteral("开启") : QStringLiteral("关闭"));
     }
-    window->statusBar()->showMessage(message, 6000);
+    window->notifier().status(message, 6000);
 }
 
 void Application::_check_new_version() {
@@ -220,7 +229,7 @@ void Application::_check_new_version() {
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == copy && !notice->download_url.isEmpty()) {
         QGuiApplication::clipboard()->setText(notice->download_url);
-        window->statusBar()->showMessage(QStringLiteral("下载地址已复制"), 4000);
+        window->notifier().status(QStringLiteral("下载地址已复制"), 4000);
     } else if (open && clicked == open) {
         QDesktopServices::openUrl(QUrl(notice->download_url));
     }

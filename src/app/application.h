@@ -5,10 +5,14 @@
 #include <memory>
 
 #include "config/store.h"
+#include "market/price_alerts.h"
 
+class BossKeyController;
 class FloatManager;
+class FloatSettingsController;
 class GlobalHotkey;
 class MainWindow;
+class PriceAlertController;
 class QApplication;
 class QuoteFetcher;
 class QuoteMonitor;
@@ -22,8 +26,8 @@ namespace app {
 int main(int argc, char* argv[]);
 }  // namespace app
 
-// Builds the long-lived components in their order, wires the two connections that cross
-// components, and runs the start-up sequence.
+// Builds the long-lived components and the controllers between them in their order, wires the
+// connections that cross components, and runs the start-up sequence.
 class Application final {
 public:
     // Without a path the configuration is config.json in the configuration folder.
@@ -45,6 +49,8 @@ public:
 
     QApplication& app;
     ConfigStore config;
+    // Edited in the main window, checked after each refresh: one arming state for both.
+    PriceAlerts alerts;
     // Parented to the application object; deleted with the Application all the same.
     QPointer<QuoteFetcher> fetcher;
     std::unique_ptr<QuoteMonitor> monitor;
@@ -53,6 +59,9 @@ public:
     // Owned here, not by the window: both the window and the quit sequence use it.
     std::unique_ptr<TrayIcon> tray;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<PriceAlertController> alert_firing;
+    std::unique_ptr<BossKeyController> boss_key;
+    std::unique_ptr<FloatSettingsController> float_settings;
     // The latest release record, asked for as the program is built.
     std::unique_ptr<ReleaseCheck> release;
 

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -22,22 +20,19 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "base/version.h"
 #include "config/store.h"
 #include "market/aliases.h"
 #include "market/codes.h"
 #include "market/monitor.h"
+#include "market/price_alerts.h"
 #include "market/quote_fetcher.h"
 #include "market/quote_freshness.h"
 #include "platform/free_memory.h"
-#include "platform/hotkey.h"
 #include "ui/dialogs/alias_dialog.h"
 #include "ui/dialogs/price_alert_dialog.h"
-#include "ui/dialogs/settings_dialog.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/window_key.h"
 #include "ui/program_icon.h"
@@ -45,10 +40,6 @@
 #include "ui/window_placement.h"
 
 namespace {
-
-constexpr int ACTION_MESSAGE_MS = 3000;
-constexpr int ALERT_BALLOON_MS = 6000;
-constexpr int ALERT_MESSAGE_MS = 8000;
 
 // The columns whose text stops being live when the quotes do.
 bool is_value_field(const QString& field_name) {
@@ -90,15 +81,14 @@ void measure_captions_in_drawn_font(QTableWidget& table) {
 }  // namespace
 
 MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
-                       GlobalHotkey& hotkey, TrayIcon& tray, QWidget* parent)
+                       PriceAlerts& alerts, TrayIcon& tray, QWidget* parent)
     : QMainWindow(parent),
       _config(config),
       _monitor(monitor),
       _manager(manager),
-      _hotkey(hotkey),
+      _alerts(alerts),
       _tray(tray),
       _notifier(*statusBar(), tray),
-      _alerts(config),
       _freshness(new QuoteFreshness(monitor, this)),
       _stocks(market_codes_only(config.stocks())),
       _query_fetcher(new QuoteFetcher(this)) {
@@ -111,56 +101,11 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
     _build_central();
     // The message is painted, not a label: its accessible name lets screen readers read it.
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setAccessibleName);
-    statusBar()->showMessage(QStringLiteral("就绪"));
+    _notifier.status(QStringLiteral("就绪"), Notifier::UNTIL_NEXT_MESSAGE);
 
     _connect_tray();
     _connect_signals();
     _sync_stocks();
-}
-
-void MainWindow::open_settings() {
-    if (!_settings_dialog) {
-        _settings_dialog = new SettingsDialog(_config.style(), _config.get(settings::interval),
-                                              _config.get(settings::hotkey), _manager.preview(),
-                                              _config.get(settings::boss_key_hide_main),
-                                              _config.get(settings::flash_new_window), this);
-        connect(_settings_dialog, &SettingsDialog::style_changed, this,
-                &MainWindow::_on_style_changed);
-        connect(_settings_dialog, &SettingsDialog::interval_changed, this,
-                &MainWindow::_on_interval_changed);
-        connect(_settings_dialog, &SettingsDialog::hotkey_requested, this,
-                &MainWindow::_on_hotkey_requested);
-        connect(_settings_dialog, &SettingsDialog::preview_toggled, &_manager,
-                &FloatManager::set_preview);
-        connect(_settings_dialog, &SettingsDialog::hide_main_toggled, this,
-                &MainWindow::_on_hide_main_toggled);
-        connect(_settings_dialog, &SettingsDialog::flash_toggled, this,
-                &MainWindow::_on_flash_toggled);
-        connect(_settings_dialog, &SettingsDialog::show_all_requested, &_manager,
-                &FloatManager::restore_all);
-        connect(_settings_dialog, &SettingsDialog::close_all_requested, &_manager,
-                &FloatManager::close_all);
-    }
-    _settings_dialog->set_hotkey_text(_config.get(settings::hotkey));
-    _show_hotkey_status();
-    // The recorder does not take the focus: an Esc right away closes the panel instead of
-    // being recorded.
-    _settings_dialog->show();
-    _settings_dialog->raise();
-    _settings_dialog->activateWindow();
-}
-
-void MainWindow::_show_hotkey_status() {
-    const QString hotkey_text = _config.get(settings::hotkey);
-    if (_hotkey.registered()) {
-        _settings_dialog->set_hotkey_status(
-            true, QStringLiteral("当前离线热键：%1（已生效）").arg(hotkey_text));
-    } else {
-        const QString reason = _hotkey.last_error();
-        _settings_dialog->set_hotkey_status(
-            false, QStringLiteral("当前热键未生效：%1")
-                       .arg(reason.isEmpty() ? QStringLiteral("未知原因") : reason));
-    }
 }
 
 // ---- construction ----
@@ -245,8 +190,9 @@ void MainWindow::_connect_tray() {
     // Unlike the boss key these show no message and never touch the main window.
     connect(&_tray, &TrayIcon::restore_all_requested, &_manager, &FloatManager::restore_all);
     connect(&_tray, &TrayIcon::hide_all_requested, &_manager, &FloatManager::hide_all);
-    connect(&_tray, &TrayIcon::float_settings_requested, this, &MainWindow::open_settings);
-    connect(&_tray, &TrayIcon::app_settings_requested, this, &MainWindow::_on_app_settings);
+    connect(&_tray, &TrayIcon::float_settings_requested, this,
+            &MainWindow::float_settings_requested);
+    connect(&_tray, &TrayIcon::app_settings_requested, this, &MainWindow::app_settings_requested);
 }
 
 void MainWindow::_connect_signals() {
@@ -257,7 +203,7 @@ void MainWindow::_connect_signals() {
     connect(_query_fetcher, &QuoteFetcher::failed, this, &MainWindow::_on_query_failed);
     connect(&_monitor, &QuoteMonitor::quotes_updated, this, &MainWindow::_on_quotes_updated);
     connect(&_monitor, &QuoteMonitor::status_changed, this,
-            [this](const QString& text) { statusBar()->showMessage(text); });
+            [this](const QString& text) { _notifier.status(text, Notifier::UNTIL_NEXT_MESSAGE); });
     // Once per turn of the event loop: thousands of windows reopened at start would otherwise
     // repaint every mark thousands of times.
     _open_marks_timer->setSingleShot(true);
@@ -265,17 +211,14 @@ void MainWindow::_connect_signals() {
     connect(_open_marks_timer, &QTimer::timeout, this, &MainWindow::_update_open_marks);
     connect(&_manager, &FloatManager::changed, _open_marks_timer, qOverload<>(&QTimer::start));
     connect(&_manager, &FloatManager::hidden_changed, this, &MainWindow::_on_hidden_changed);
-    connect(&_hotkey, &GlobalHotkey::activated, this, &MainWindow::_on_boss_key);
     connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);
     connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
     connect(_table, &QTableWidget::customContextMenuRequested, this, &MainWindow::_on_table_menu);
-    connect(&_monitor, &QuoteMonitor::refreshed, this,
-            [this](const QDateTime&, bool in_session) { _on_refreshed(in_session); });
     connect(_freshness, &QuoteFreshness::stale_changed, &_manager, &FloatManager::set_stale);
     connect(_freshness, &QuoteFreshness::stale_changed, this, &MainWindow::_paint_stale_values);
-    connect(_act_settings, &QAction::triggered, this, &MainWindow::open_settings);
-    connect(_act_app_settings, &QAction::triggered, this, &MainWindow::_on_app_settings);
-    connect(_act_toggle_visibility, &QAction::triggered, this, &MainWindow::_on_boss_key);
+    connect(_act_settings, &QAction::triggered, this, &MainWindow::float_settings_requested);
+    connect(_act_app_settings, &QAction::triggered, this, &MainWindow::app_settings_requested);
+    connect(_act_toggle_visibility, &QAction::triggered, this, &MainWindow::boss_key_requested);
     connect(_act_close_all, &QAction::triggered, &_manager, &FloatManager::close_all);
     connect(_act_refresh, &QAction::triggered, &_monitor, &QuoteMonitor::refresh_now);
     connect(_act_delete, &QAction::triggered, this, &MainWindow::_remove_selected);
@@ -357,10 +300,10 @@ void MainWindow::_write_stocks() {
 
 void MainWindow::_on_save_failed(const QString& reason) {
     const QString message = QStringLiteral("设置未能保存：%1").arg(reason);
-    statusBar()->showMessage(message, SAVE_FAILURE_MESSAGE_MS);
+    _notifier.status(message, SAVE_FAILURE_MESSAGE_MS);
     if (!_save_failure_told) {
         _save_failure_told = true;
-        _tray.notify(message, SAVE_FAILURE_MESSAGE_MS);
+        _notifier.balloon(message, SAVE_FAILURE_MESSAGE_MS);
     }
 }
 
@@ -435,8 +378,7 @@ void MainWindow::_on_add_stock() {
     _config.request_save();
     _sync_stocks();
     _add_button->setEnabled(false);
-    statusBar()->showMessage(QStringLiteral("已加入自选：%1").arg(strip_prefix(code)),
-                             ACTION_MESSAGE_MS);
+    _notifier.status(QStringLiteral("已加入自选：%1").arg(strip_prefix(code)));
 }
 
 void MainWindow::_remove_selected() {
@@ -447,7 +389,7 @@ void MainWindow::_remove_selected() {
         }
     }
     if (rows.isEmpty()) {
-        statusBar()->showMessage(QStringLiteral("请先选中要删除的自选股"), ACTION_MESSAGE_MS);
+        _notifier.status(QStringLiteral("请先选中要删除的自选股"));
         return;
     }
     std::sort(rows.begin(), rows.end(), std::greater<>());
@@ -473,7 +415,7 @@ void MainWindow::_remove_selected() {
     // Left selected, the next row would go with the next Delete, without a word.
     _table->clearSelection();
     _table->setCurrentIndex(QModelIndex());
-    statusBar()->showMessage(QStringLiteral("已删除自选股"), ACTION_MESSAGE_MS);
+    _notifier.status(QStringLiteral("已删除自选股"));
 }
 
 void MainWindow::_on_cell_double_clicked(int row, int column) {
@@ -482,10 +424,9 @@ void MainWindow::_on_cell_double_clicked(int row, int column) {
     }
     const WindowKey key{_stocks.at(row), FIELD_ORDER.at(column)};
     const bool opened = _manager.toggle(key);
-    statusBar()->showMessage(QStringLiteral("%1悬浮窗：%2 %3")
-                                 .arg(opened ? QStringLiteral("已开启") : QStringLiteral("已关闭"),
-                                      strip_prefix(key.code), field_label(key.field)),
-                             ACTION_MESSAGE_MS);
+    _notifier.status(QStringLiteral("%1悬浮窗：%2 %3")
+                         .arg(opened ? QStringLiteral("已开启") : QStringLiteral("已关闭"),
+                              strip_prefix(key.code), field_label(key.field)));
 }
 
 // ---- display names, price alerts and stale values ----
@@ -518,10 +459,8 @@ void MainWindow::_edit_alias(const QString& code) {
     // Shown at once, not at the next refresh.
     _on_quotes_updated(_monitor.quotes());
     _manager.refresh_texts();
-    statusBar()->showMessage(
-        alias ? QStringLiteral("已将 %1 显示为「%2」").arg(strip_prefix(code), *alias)
-              : QStringLiteral("已恢复 %1 的原名").arg(strip_prefix(code)),
-        ACTION_MESSAGE_MS);
+    _notifier.status(alias ? QStringLiteral("已将 %1 显示为「%2」").arg(strip_prefix(code), *alias)
+                           : QStringLiteral("已恢复 %1 的原名").arg(strip_prefix(code)));
 }
 
 void MainWindow::_edit_alerts(const QString& code) {
@@ -541,25 +480,9 @@ void MainWindow::_edit_alerts(const QString& code) {
     const AlertLevels levels = dialog.levels();
     _alerts.set_levels(code, levels);
     _config.request_save();
-    statusBar()->showMessage(levels.empty()
-                                 ? QStringLiteral("已取消 %1 的价格提醒").arg(strip_prefix(code))
-                                 : QStringLiteral("已设置 %1 的价格提醒").arg(strip_prefix(code)),
-                             ACTION_MESSAGE_MS);
-}
-
-void MainWindow::_on_refreshed(bool in_session) {
-    if (!in_session) {
-        return;
-    }
-    const QuoteSnapshot& quotes = _monitor.quotes();
-    const StockAliases aliases(_config);
-    for (const FiredAlert& alert : _alerts.check(quotes)) {
-        const QString text =
-            alert_text(aliases.display_name(alert.code, quotes.find(alert.code)->name), alert);
-        statusBar()->showMessage(text, ALERT_MESSAGE_MS);
-        _tray.notify(text, ALERT_BALLOON_MS);
-        _manager.flash_stock(alert.code);
-    }
+    _notifier.status(levels.empty()
+                         ? QStringLiteral("已取消 %1 的价格提醒").arg(strip_prefix(code))
+                         : QStringLiteral("已设置 %1 的价格提醒").arg(strip_prefix(code)));
 }
 
 void MainWindow::_paint_stale_values() {
@@ -574,29 +497,9 @@ void MainWindow::_paint_stale_values() {
     }
 }
 
-// ---- tray, boss key and lifecycle ----
+// ---- tray and lifecycle ----
 
-void MainWindow::_on_boss_key() {
-    const auto count = _manager.open_keys().size();
-    const bool hidden = _manager.toggle_visibility();
-    if (hidden) {
-        // A minimised window counts as visible and goes too.
-        if (_config.get(settings::boss_key_hide_main) && isVisible()) {
-            _hide_with_dialogs();
-        }
-        // Only the status line: a balloon is the last thing wanted when hiding everything.
-        statusBar()->showMessage(count > 0 ? QStringLiteral("已隐藏 %1 个悬浮窗").arg(count)
-                                           : QStringLiteral("已隐藏（当前没有打开的悬浮窗）"),
-                                 ACTION_MESSAGE_MS);
-        return;
-    }
-    const QString message = count > 0 ? QStringLiteral("已恢复 %1 个悬浮窗").arg(count)
-                                      : QStringLiteral("已恢复（当前没有打开的悬浮窗）");
-    statusBar()->showMessage(message, ACTION_MESSAGE_MS);
-    _tray.notify(message);
-}
-
-void MainWindow::_hide_with_dialogs() {
+void MainWindow::hide_with_dialogs() {
     // The settings panels are windows of their own: left on screen they would give the
     // program away.
     for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
@@ -611,10 +514,6 @@ void MainWindow::_hide_with_dialogs() {
 void MainWindow::_on_hidden_changed(bool hidden) {
     _act_toggle_visibility->setText(hidden ? QStringLiteral("显示所有悬浮窗")
                                            : QStringLiteral("隐藏所有悬浮窗"));
-}
-
-void MainWindow::_on_app_settings() {
-    emit app_settings_requested();
 }
 
 void MainWindow::_toggle_main() {
@@ -685,7 +584,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         hide();
         if (!_tray_tip_shown) {
             _tray_tip_shown = true;
-            _tray.notify(QStringLiteral("程序仍在后台运行，单击托盘图标可重新打开。"), 3000);
+            _notifier.balloon(QStringLiteral("程序仍在后台运行，单击托盘图标可重新打开。"), 3000);
         }
         return;
     }
@@ -693,67 +592,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // lock and refuse every new start.
     event->accept();
     emit quit_requested();
-}
-
-// ---- floating-window settings ----
-
-void MainWindow::_on_style_changed(const FloatStyle& style) {
-    _config.set_style(style);
-    _config.request_save();
-    _manager.apply_style();
-}
-
-void MainWindow::_on_interval_changed(int seconds) {
-    _config.set(settings::interval, seconds);
-    _config.request_save();
-    _monitor.set_interval(seconds);
-}
-
-void MainWindow::_on_hotkey_requested(const QString& text) {
-    if (!_settings_dialog) {
-        return;
-    }
-    if (text.isEmpty()) {
-        _settings_dialog->set_hotkey_status(false, QStringLiteral("请先按下要使用的组合键"));
-        return;
-    }
-    // The key in force recorded again is no new key: nothing to register or announce.
-    const auto combination = parse_hotkey(text);
-    if (_hotkey.registered() && combination &&
-        combination == parse_hotkey(_config.get(settings::hotkey))) {
-        _show_hotkey_status();
-        return;
-    }
-    if (_hotkey.register_hotkey(text)) {
-        _config.set(settings::hotkey, text);
-        _config.request_save();
-        _settings_dialog->set_hotkey_text(text);
-        _settings_dialog->set_hotkey_status(
-            true, QStringLiteral("老板键已更新：%1（立即生效）").arg(text));
-        _tray.notify(QStringLiteral("老板键已设为 %1").arg(text));
-        return;
-    }
-    // Taken before the old key is registered again, which would overwrite it.
-    QString reason = _hotkey.last_error();
-    if (reason.isEmpty()) {
-        reason = QStringLiteral("未知原因");
-    }
-    static_cast<void>(_hotkey.register_hotkey(_config.get(settings::hotkey)));
-    _settings_dialog->set_hotkey_status(false, QStringLiteral("设置失败：%1").arg(reason));
-}
-
-void MainWindow::_on_hide_main_toggled(bool enabled) {
-    _config.set(settings::boss_key_hide_main, enabled);
-    _config.request_save();
-    statusBar()->showMessage(enabled ? QStringLiteral("老板键隐藏时会把主窗体一起收进托盘")
-                                     : QStringLiteral("老板键只隐藏悬浮窗，主窗体不动"),
-                             3000);
-}
-
-void MainWindow::_on_flash_toggled(bool enabled) {
-    _config.set(settings::flash_new_window, enabled);
-    _config.request_save();
-    statusBar()->showMessage(enabled ? QStringLiteral("新建悬浮窗将闪烁 3 秒提示位置")
-                                     : QStringLiteral("新建悬浮窗不再闪烁"),
-                             3000);
 }

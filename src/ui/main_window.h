@@ -10,14 +10,12 @@
 #include <QTimer>
 #include <optional>
 
-#include "config/settings.h"
-#include "market/price_alerts.h"
 #include "market/quote.h"
 #include "ui/notifier.h"
 
 class ConfigStore;
 class FloatManager;
-class GlobalHotkey;
+class PriceAlerts;
 class QAction;
 class QCloseEvent;
 class QLabel;
@@ -29,7 +27,6 @@ class QToolBar;
 class QuoteFetcher;
 class QuoteFreshness;
 class QuoteMonitor;
-class SettingsDialog;
 class TrayIcon;
 
 // Background of a table cell whose floating window is open: a faint blue.
@@ -38,21 +35,26 @@ inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
 // Text of the table's value cells while the values are stale.
 inline const QColor STALE_VALUE_COLOR(0x88, 0x88, 0x88);
 
-// The program's one regular window: the watch list, the live quote table and the boss-key
-// handling. Closing it hides it while the tray icon is shown; without one it asks to quit,
-// so that the program is never left running out of reach.
+// The program's one regular window: the watch list, the live quote table and the editing of
+// display names and price levels. Its toolbar and the tray's menu ask for the rest, which the
+// application's controllers do. Closing it hides it while the tray icon is shown; without one it
+// asks to quit, so that the program is never left running out of reach.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
     MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
-               GlobalHotkey& hotkey, TrayIcon& tray, QWidget* parent = nullptr);
+               PriceAlerts& alerts, TrayIcon& tray, QWidget* parent = nullptr);
 
-    void open_settings();
     // Tells the user in this window's status bar, a tray balloon or both.
     Notifier& notifier() { return _notifier; }
+    // Hides the window and the panels open over it, which come back with it.
+    void hide_with_dialogs();
 
 signals:
+    // The toolbar's button that hides or restores the floating windows, as the boss key does.
+    void boss_key_requested();
+    void float_settings_requested();
     void app_settings_requested();
     // The window was closed while no tray icon could bring it back.
     void quit_requested();
@@ -88,38 +90,24 @@ private:
     void _on_table_menu(const QPoint& position);
     void _edit_alias(const QString& code);
     void _edit_alerts(const QString& code);
-    void _on_refreshed(bool in_session);
     void _paint_stale_values();
 
-    void _on_boss_key();
     void _on_hidden_changed(bool hidden);
-    void _on_app_settings();
     void _toggle_main();
     void _show_main();
-    void _hide_with_dialogs();
-
-    void _on_style_changed(const FloatStyle& style);
-    void _on_interval_changed(int seconds);
-    void _on_hotkey_requested(const QString& text);
-    // The status line of the panel for the key in force.
-    void _show_hotkey_status();
-    void _on_hide_main_toggled(bool enabled);
-    void _on_flash_toggled(bool enabled);
 
     ConfigStore& _config;
     QuoteMonitor& _monitor;
     FloatManager& _manager;
-    GlobalHotkey& _hotkey;
+    PriceAlerts& _alerts;
     TrayIcon& _tray;
     Notifier _notifier;
-    PriceAlerts _alerts;
     QuoteFreshness* _freshness = nullptr;
 
     QStringList _stocks;
     QuoteFetcher* _query_fetcher = nullptr;
     std::optional<QString> _pending_number;
     std::optional<QString> _pending_code;
-    SettingsDialog* _settings_dialog = nullptr;
     bool _tray_tip_shown = false;
     // A failed save is told by a balloon once per run, in the status bar every time.
     bool _save_failure_told = false;

@@ -9,14 +9,17 @@ class TrayIcon;
 // to both, from one call. Balloons show only while the tray icon does.
 class Notifier final {
 public:
+    // How long the word on something the user just did stays in the status bar.
+    static constexpr int ACTION_MS = 3000;
+    // A status-bar message that stays until the next one: the program's state.
+    static constexpr int UNTIL_NEXT_MESSAGE = 0;
     static constexpr int BALLOON_MS = 2500;
 
     Notifier(QStatusBar& status_bar, TrayIcon& tray);
 
-    // In the status bar for `msec`; 0 keeps it until the next message.
-    void status(const QString& text, int msec = 0);
+    void status(const QString& text, int msec = ACTION_MS);
     void balloon(const QString& text, int msec = BALLOON_MS);
-    void both(const QString& text, int status_msec, int balloon_msec);
+    void both(const QString& text, int status_msec = ACTION_MS, int balloon_msec = BALLOON_MS);
 
 private:
     QStatusBar& _status_bar;

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/kept_start_entry.h"
 #include "support/scoped_env.h"
+#include "support/window_rig.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
 #include "ui/main_window.h"
@@ -57,6 +58,8 @@ private slots:
     void closing_the_window_without_tray_quits();
     void a_run_that_uses_no_alias_or_alert_leaves_the_file_unchanged();
     void an_alias_shows_from_the_start();
+    void a_reply_ends_alike_whichever_takes_it_first_data();
+    void a_reply_ends_alike_whichever_takes_it_first();
 };
 
 void TestApplication::start_shows_the_window_and_tells_whether_the_boss_key_works() {
@@ -193,6 +196,54 @@ void TestApplication::an_alias_shows_from_the_start() {
     QVERIFY(name_window);
     QCOMPARE(name_window->text(), QStringLiteral("甲"));
     program.shutdown();
+}
+
+void TestApplication::a_reply_ends_alike_whichever_takes_it_first_data() {
+    QTest::addColumn<bool>("windows_first");
+    QTest::newRow("table first, as in the program") << false;
+    QTest::newRow("floating windows first") << true;
+}
+
+// The table and the floating windows take each reply through connections of their own: what
+// either shows, with aliases, alerts, open marks and stale values, must not hang on their order.
+void TestApplication::a_reply_ends_alike_whichever_takes_it_first() {
+    QFETCH(bool, windows_first);
+    WindowRig rig(
+        Json{{"stocks", {"sh600519", "sz000001"}},
+             {"aliases", {{"sh600519", "甲"}}},
+             {"alerts", {{"sh600519", {{"above", 1000}}}}}},
+        windows_first ? WindowRig::QuoteOrder::WindowsFirst : WindowRig::QuoteOrder::TableFirst);
+    rig.window->show();
+    const WindowKey name{"sh600519", "name"};
+    const WindowKey price{"sh600519", "price"};
+    rig.manager->open(name);
+    rig.manager->open(price);
+    QTableWidget* table = rig.table();
+
+    rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
+                           make_quote("sz000001", QStringLiteral("平安银行"), "10.50")}));
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("甲"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1309.88"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("平安银行"));
+    QCOMPARE(rig.floating(name)->text(), QStringLiteral("甲"));
+    QCOMPARE(rig.floating(price)->text(), QStringLiteral("1309.88"));
+    QCOMPARE(rig.floating(price)->detail(), QStringLiteral("甲  600519  1309.88  +1.25%  +0.50"));
+    QCOMPARE(rig.status(), QStringLiteral("甲 现价 1309.88，高于 1000.00"));
+    QVERIFY(rig.floating(name)->flashing() && rig.floating(price)->flashing());
+    QTRY_COMPARE(table->item(0, 2)->background().color(), OPEN_MARK_COLOR);
+    QCOMPARE(table->item(1, 2)->background().style(), Qt::NoBrush);
+
+    // An hour of failed requests, then a reply again.
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0)));
+    emit rig.fetcher->failed(QStringLiteral("超时"));
+    rig.monitor->stop();
+    QCOMPARE(table->item(0, 2)->foreground().color(), STALE_VALUE_COLOR);
+    QVERIFY(rig.floating(price)->detail().contains(QStringLiteral(" · 停在 ")));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1309.88"));
+    rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1310.00")}));
+    QCOMPARE(table->item(0, 2)->foreground().style(), Qt::NoBrush);
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1310.00"));
+    QCOMPARE(rig.floating(price)->detail(), QStringLiteral("甲  600519  1310.00  +1.25%  +0.50"));
 }
 
 QTEST_MAIN(TestApplication)

@@ -7,7 +7,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -15,25 +14,14 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
-#include <memory>
 
 #include "config/store.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
-#include "platform/hotkey.h"
-#include "quote_sim.h"
-#include "support/fake_clock.h"
-#include "support/fake_hotkey_backend.h"
 #include "support/files.h"
-#include "support/modal.h"
-#include "support/scoped_env.h"
-#include "ui/dialogs/app_settings_dialog.h"
+#include "support/window_rig.h"
 #include "ui/dialogs/price_alert_dialog.h"
-#include "ui/dialogs/settings_dialog.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
 #include "ui/main_window.h"
@@ -41,51 +29,12 @@
 
 namespace {
 
-// The window with everything it talks to, against the simulator on 127.0.0.1 and a
-// configuration in a temporary folder.
-struct Rig {
-    explicit Rig(const Json& document = Json::object()) {
-        QVERIFY(sim.listen());
-        path = dir.filePath(QStringLiteral("config.json"));
-        QVERIFY(write_json(path, document));
-        endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
-        config = std::make_unique<ConfigStore>(path);
-        config->load();
-        fetcher = std::make_unique<QuoteFetcher>(nullptr, 2000);
-        monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 1, nullptr, &clock);
-        manager = std::make_unique<FloatManager>(*config);
-        auto backend = std::make_unique<FakeHotkeyBackend>();
-        fake_hotkey = backend.get();
-        hotkey = std::make_unique<GlobalHotkey>(qApp, std::move(backend));
-        QVERIFY(hotkey->register_hotkey(QStringLiteral("Alt+`")));
-        tray = std::make_unique<TrayIcon>(QIcon());
-        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey, *tray);
-        QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
-                         &FloatManager::set_quotes);
-    }
-    ~Rig() {
-        window.reset();
-        tray.reset();
-        hotkey.reset();
-        manager.reset();
-    }
+// The window as the application builds it, with the watch list's own steps.
+struct Rig : WindowRig {
+    using WindowRig::WindowRig;
 
-    template <typename T>
-    T* find(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
     QLabel* result() const { return find<QLabel>("query_result"); }
     QPushButton* add_button() const { return find<QPushButton>("add_button"); }
-    QTableWidget* table() const { return find<QTableWidget>("quote_table"); }
-    QString status() const { return window->statusBar()->currentMessage(); }
-    QAction* toolbar_action(const QString& text) const {
-        for (QAction* action : window->findChildren<QAction*>()) {
-            if (action->text() == text && !action->menu()) {
-                return action;
-            }
-        }
-        return nullptr;
-    }
 
     void look_up(const QString& input) {
         auto* code_input = find<QLineEdit>("code_input");
@@ -110,98 +59,7 @@ struct Rig {
         }
         return codes;
     }
-    Json saved_document() const {
-        if (!wait_for_saves(*config)) {
-            return Json::object();
-        }
-        const Json document = read_json(path);
-        return document.is_object() ? document : Json::object();
-    }
-    QSystemTrayIcon* tray_icon() const { return tray->findChild<QSystemTrayIcon*>(); }
-    QAction* tray_entry(const QString& text) const {
-        for (QAction* action : tray_icon()->contextMenu()->actions()) {
-            if (action->text() == text) {
-                return action;
-            }
-        }
-        return nullptr;
-    }
-
-    // Opens the menu of a table row, picks an entry and answers the dialog it brings with
-    // `answer`; returns how many dialogs were answered.
-    template <typename Dialog>
-    int use_row_menu(int row, const QString& entry, std::function<void(Dialog*)> answer) {
-        ModalAnswer<QMenu> menu(
-            [&entry](QMenu* open_menu) {
-                for (QAction* action : open_menu->actions()) {
-                    if (action->text() == entry) {
-                        open_menu->setActiveAction(action);
-                        QTest::keyClick(open_menu, Qt::Key_Return);
-                    }
-                }
-            },
-            &QApplication::activePopupWidget);
-        // A failed check inside `answer` leaves the dialog open: closed here, so the test ends.
-        ModalAnswer<Dialog> dialog([&answer](Dialog* open_dialog) {
-            answer(open_dialog);
-            if (open_dialog->isVisible()) {
-                open_dialog->reject();
-            }
-        });
-        const QRect cell = table()->visualItemRect(table()->item(row, 0));
-        emit table()->customContextMenuRequested(cell.center());
-        return dialog.seen();
-    }
-    // A reply of the monitor's own request, with the schedule stopped after it so that the
-    // simulator's prices never follow.
-    void reply(const QuoteSnapshot& quotes) {
-        emit fetcher->fetched(quotes);
-        monitor->stop();
-    }
-    FloatWindow* floating(const WindowKey& key) const {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<FloatWindow*>(widget);
-            if (window && window->key() == key && manager->is_open(key)) {
-                return window;
-            }
-        }
-        return nullptr;
-    }
-
-    QTemporaryDir dir;
-    QString path;
-    QuoteSimServer sim;
-    // A Monday morning in the session unless a test moves it.
-    FakeClock clock{china_date_time(QDate(2024, 1, 8), QTime(10, 0))};
-    std::unique_ptr<ScopedEnv> endpoint;
-    FakeHotkeyBackend* fake_hotkey = nullptr;
-    std::unique_ptr<ConfigStore> config;
-    std::unique_ptr<QuoteFetcher> fetcher;
-    std::unique_ptr<QuoteMonitor> monitor;
-    std::unique_ptr<FloatManager> manager;
-    std::unique_ptr<GlobalHotkey> hotkey;
-    std::unique_ptr<TrayIcon> tray;
-    std::unique_ptr<MainWindow> window;
 };
-
-QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
-    QuoteSnapshot snapshot;
-    for (const Quote& quote : quotes) {
-        snapshot.insert(quote);
-    }
-    return snapshot;
-}
-
-Quote make_quote(const QString& code, const QString& name, const QString& price) {
-    Quote quote;
-    quote.code = code;
-    quote.name = name;
-    quote.price = price;
-    quote.prev_close = price;
-    quote.change = QStringLiteral("0.50");
-    quote.change_pct = QStringLiteral("1.25");
-    return quote;
-}
 
 }  // namespace
 
@@ -220,9 +78,6 @@ private slots:
     void remove_without_selection_says_so();
     void updates_keep_items_selection_and_marks();
     void window_out_of_sight_catches_up_when_shown();
-    void boss_key_counts_and_hides_main_window();
-    void boss_key_leaves_main_window_when_told_to();
-    void boss_key_takes_the_open_panels_along();
     void close_hides_into_tray();
     void close_without_tray_asks_to_quit();
     void alias_from_the_row_menu_shows_everywhere_at_once();
@@ -445,74 +300,6 @@ void TestMainWindow::window_out_of_sight_catches_up_when_shown() {
     emit rig.monitor->quotes_updated(quotes);
     rig.window->show();
     QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("271.30"));
-}
-
-void TestMainWindow::boss_key_counts_and_hides_main_window() {
-    Rig rig(Json{{"stocks", {"sh600519"}}, {"boss_key_hide_main", true}});
-    rig.window->show();
-    QAction* toggle = rig.toolbar_action(QStringLiteral("隐藏所有悬浮窗"));
-
-    QVERIFY(rig.fake_hotkey->press());
-    QCOMPARE(rig.status(), QStringLiteral("已隐藏（当前没有打开的悬浮窗）"));
-    QVERIFY(rig.manager->hidden());
-    QVERIFY(!rig.window->isVisible());
-    QCOMPARE(toggle->text(), QStringLiteral("显示所有悬浮窗"));
-
-    QVERIFY(rig.fake_hotkey->press());
-    QCOMPARE(rig.status(), QStringLiteral("已恢复（当前没有打开的悬浮窗）"));
-    QVERIFY(!rig.manager->hidden());
-    QVERIFY(!rig.window->isVisible());  // restoring never shows the main window
-    QCOMPARE(toggle->text(), QStringLiteral("隐藏所有悬浮窗"));
-
-    // A minimised main window counts as visible and goes with the floating windows.
-    for (const char* field : {"name", "price", "change_pct"}) {
-        rig.manager->open({"sh600519", field});
-    }
-    rig.window->showMinimized();
-    toggle->trigger();
-    QCOMPARE(rig.status(), QStringLiteral("已隐藏 3 个悬浮窗"));
-    QVERIFY(!rig.window->isVisible());
-    toggle->trigger();
-    QCOMPARE(rig.status(), QStringLiteral("已恢复 3 个悬浮窗"));
-}
-
-void TestMainWindow::boss_key_leaves_main_window_when_told_to() {
-    Rig rig(Json{{"stocks", {"sh600519"}}, {"boss_key_hide_main", false}});
-    rig.window->show();
-    rig.manager->open({"sh600519", "price"});
-    QVERIFY(rig.fake_hotkey->press());
-    QCOMPARE(rig.status(), QStringLiteral("已隐藏 1 个悬浮窗"));
-    QVERIFY(rig.manager->hidden());
-    QVERIFY(rig.window->isVisible());
-}
-
-void TestMainWindow::boss_key_takes_the_open_panels_along() {
-    Rig rig(Json{{"stocks", {"sh600519"}}});
-    rig.window->show();
-    rig.window->open_settings();
-    auto* panel = rig.window->findChild<SettingsDialog*>();
-    auto* program_settings = new AppSettingsDialog(false, false, rig.window.get());
-    program_settings->open();
-    QVERIFY(panel->isVisible() && program_settings->isVisible());
-
-    QVERIFY(rig.fake_hotkey->press());
-    QVERIFY(!rig.window->isVisible());
-    QVERIFY(!panel->isVisible());
-    QVERIFY(!program_settings->isVisible());
-    // Restoring the floating windows leaves the main window, and so its panels, hidden.
-    QVERIFY(rig.fake_hotkey->press());
-    QVERIFY(!panel->isVisible());
-
-    rig.tray_entry(QStringLiteral("显示主窗口"))->trigger();
-    QVERIFY(rig.window->isVisible());
-    QVERIFY(panel->isVisible());
-    QVERIFY(program_settings->isVisible());
-    QVERIFY(program_settings->isModal());
-    // Once back, a later showing does not bring back a panel the user closed meanwhile.
-    panel->close();
-    rig.window->hide();
-    rig.tray_entry(QStringLiteral("显示主窗口"))->trigger();
-    QVERIFY(!panel->isVisible());
 }
 
 void TestMainWindow::close_hides_into_tray() {

@@ -15,10 +15,9 @@
 #include "config/store.h"
 #include "market/gbk.h"
 #include "market/monitor.h"
+#include "market/price_alerts.h"
 #include "market/quote_fetcher.h"
-#include "platform/hotkey.h"
 #include "quote_sim.h"
-#include "support/fake_hotkey_backend.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/socket_reset.h"
@@ -190,9 +189,9 @@ struct Rig {
         fetcher = std::make_unique<QuoteFetcher>();
         monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 4, nullptr, clock.get());
         manager = std::make_unique<FloatManager>(*config);
-        hotkey = std::make_unique<GlobalHotkey>(qApp, std::make_unique<FakeHotkeyBackend>());
         tray = std::make_unique<TrayIcon>(QIcon());
-        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey, *tray);
+        alerts = std::make_unique<PriceAlerts>(*config);
+        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *alerts, *tray);
         QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                          &FloatManager::set_quotes);
         manager->open(FLOATING);
@@ -273,8 +272,8 @@ struct Rig {
     std::unique_ptr<QuoteFetcher> fetcher;
     std::unique_ptr<QuoteMonitor> monitor;
     std::unique_ptr<FloatManager> manager;
-    std::unique_ptr<GlobalHotkey> hotkey;
     std::unique_ptr<TrayIcon> tray;
+    std::unique_ptr<PriceAlerts> alerts;
     std::unique_ptr<MainWindow> window;
 };
 

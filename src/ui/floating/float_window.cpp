@@ -84,6 +84,11 @@ void FloatWindow::apply_style(const FloatStyle& style) {
     _base_color = color;
     _alpha = clamp_alpha(style.alpha);
 
+    // Now bright enough to be found, the window ends its flash as flash() would not have begun
+    // it: a flash and an undimming that come together end alike in either order.
+    if (flashing() && _alpha >= FLASH_PEAK_ALPHA) {
+        stop_flash();
+    }
     // A running flash keeps its phase.
     _apply_alpha(_current_alpha());
     _resize_to_text();

@@ -488,6 +488,40 @@ private slots:
         QVERIFY(!window_of(manager, PRICE)->flashing());
     }
 
+    // A reply after stale values undims the windows and may fire an alert that flashes them;
+    // the two come through connections of their own, in no order to rely on.
+    void an_alert_and_the_end_of_staleness_end_alike_in_either_order_data() {
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<bool>("flash_first");
+        QTest::addColumn<bool>("flashing");
+        QTest::newRow("faint, flash first") << 60 << true << true;
+        QTest::newRow("faint, undimmed first") << 60 << false << true;
+        QTest::newRow("bright, flash first") << 90 << true << false;
+        QTest::newRow("bright, undimmed first") << 90 << false << false;
+    }
+
+    void an_alert_and_the_end_of_staleness_end_alike_in_either_order() {
+        QFETCH(int, alpha);
+        QFETCH(bool, flash_first);
+        QFETCH(bool, flashing);
+        Json style = DEFAULT_STYLE;
+        style["alpha"] = alpha;
+        Fixture fixture(Json::object(), style);
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        manager.set_stale(QDateTime(QDate(2024, 1, 8), QTime(10, 0, 5)));
+        if (flash_first) {
+            manager.flash_stock("sh600577");
+            manager.set_stale(std::nullopt);
+        } else {
+            manager.set_stale(std::nullopt);
+            manager.flash_stock("sh600577");
+        }
+        FloatWindow* window = window_of(manager, PRICE);
+        QCOMPARE(window->flashing(), flashing);
+        QCOMPARE(shown_alpha(*window), flashing ? FloatWindow::FLASH_PEAK_ALPHA : alpha);
+    }
+
     void a_stock_leaving_the_snapshot_collapses_its_detail() {
         Fixture fixture;
         FloatManager& manager = *fixture.manager;

@@ -5,22 +5,18 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 #include "config/store.h"
 #include "market/monitor.h"
-#include "market/quote_fetcher.h"
 #include "platform/hotkey.h"
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
-#include "support/scoped_env.h"
+#include "support/window_rig.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
 #include "ui/main_window.h"
-#include "ui/tray_icon.h"
 
 namespace {
 
@@ -28,29 +24,12 @@ const QKeyCombination ALT_GRAVE(Qt::AltModifier, Qt::Key_QuoteLeft);
 const QKeyCombination CTRL_ALT_K(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K);
 const WindowKey PRICE{"sh600519", "price"};
 
-// The main window with a fake boss-key backend and a configuration in a temporary folder.
-struct Rig {
-    explicit Rig(const Json& document = Json::object()) {
-        path = dir.filePath(QStringLiteral("config.json"));
-        QVERIFY(write_json(path, document));
-        config = std::make_unique<ConfigStore>(path);
-        config->load();
-        fetcher = std::make_unique<QuoteFetcher>();
-        monitor = std::make_unique<QuoteMonitor>(fetcher.get(), config->get(settings::interval));
-        manager = std::make_unique<FloatManager>(*config);
-        auto fake = std::make_unique<FakeHotkeyBackend>();
-        backend = fake.get();
-        hotkey = std::make_unique<GlobalHotkey>(qApp, std::move(fake));
-        tray = std::make_unique<TrayIcon>(QIcon());
-        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey, *tray);
-    }
-    ~Rig() {
-        window.reset();
-        manager.reset();
-    }
+// The program's windows, the panel opened from the toolbar.
+struct Rig : WindowRig {
+    using WindowRig::WindowRig;
 
     SettingsDialog* open() {
-        window->open_settings();
+        toolbar_action(QStringLiteral("悬浮窗设置"))->trigger();
         return window->findChild<SettingsDialog*>();
     }
     template <typename T>
@@ -76,20 +55,7 @@ struct Rig {
         QTest::keyClick(recorder, combination.key(), combination.keyboardModifiers());
         QVERIFY(requested.wait(2000));
     }
-    QString status() const { return window->statusBar()->currentMessage(); }
     Json saved() const { return wait_for_saves(*config) ? read_json(path) : Json(); }
-
-    QTemporaryDir dir;
-    QString path;
-    ScopedEnv endpoint{QUOTE_ENDPOINT_ENV, "http://127.0.0.1:9"};
-    std::unique_ptr<ConfigStore> config;
-    std::unique_ptr<QuoteFetcher> fetcher;
-    std::unique_ptr<QuoteMonitor> monitor;
-    std::unique_ptr<FloatManager> manager;
-    FakeHotkeyBackend* backend = nullptr;
-    std::unique_ptr<GlobalHotkey> hotkey;
-    std::unique_ptr<TrayIcon> tray;
-    std::unique_ptr<MainWindow> window;
 };
 
 QList<FloatWindow*> floating_windows() {
@@ -104,7 +70,7 @@ QList<FloatWindow*> floating_windows() {
 
 }  // namespace
 
-class TestSettingsPanel final : public QObject {
+class TestFloatSettingsController final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -125,12 +91,21 @@ private slots:
 
         // Refused while the panel is closed; the next opening shows why.
         dialog->close();
-        rig.backend->refuse_reason = QStringLiteral("已被其它程序占用");
+        rig.fake_hotkey->refuse_reason = QStringLiteral("已被其它程序占用");
         QVERIFY(!rig.hotkey->register_hotkey("Alt+`"));
         QCOMPARE(rig.open(), dialog);
         QCOMPARE(rig.window->findChildren<SettingsDialog*>().size(), 1);
         QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("当前热键未生效：已被其它程序占用"));
         QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #d1242f;"));
+    }
+
+    void the_tray_opens_the_same_panel() {
+        Rig rig;
+        SettingsDialog* dialog = rig.open();
+        dialog->close();
+        rig.tray_entry(QStringLiteral("悬浮窗设置\u2026"))->trigger();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(rig.window->findChildren<SettingsDialog*>().size(), 1);
     }
 
     void unknown_reason_when_none_is_given() {
@@ -173,7 +148,7 @@ private slots:
         QVERIFY(rig.hotkey->register_hotkey("Alt+`"));
         rig.open();
         rig.record("Ctrl+Alt+K");
-        QCOMPARE(rig.backend->current(), std::optional(CTRL_ALT_K));
+        QCOMPARE(rig.fake_hotkey->current(), std::optional(CTRL_ALT_K));
         QVERIFY(rig.saved()["hotkey"] == "Ctrl+Alt+K");
         QCOMPARE(rig.hotkey_status()->text(),
                  QStringLiteral("老板键已更新：Ctrl+Alt+K（立即生效）"));
@@ -181,13 +156,13 @@ private slots:
 
         // The key already in force, recorded again or reported again as the field is left,
         // is no new key: not registered again, not announced as new.
-        const auto grabs = rig.backend->grabs.size();
+        const auto grabs = rig.fake_hotkey->grabs.size();
         rig.record("Ctrl+Alt+K");
         rig.control<QSpinBox>("interval_box")->setFocus();
         QTest::qWait(SettingsDialog::HOTKEY_APPLY_DELAY_MS + 150);
-        QCOMPARE(rig.backend->grabs.size(), grabs);
+        QCOMPARE(rig.fake_hotkey->grabs.size(), grabs);
         QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("当前离线热键：Ctrl+Alt+K（已生效）"));
-        QCOMPARE(rig.backend->current(), std::optional(CTRL_ALT_K));
+        QCOMPARE(rig.fake_hotkey->current(), std::optional(CTRL_ALT_K));
         // Esc now has nothing to give up and closes the panel.
         auto* recorder = rig.control<QKeySequenceEdit>("hotkey_edit");
         recorder->setFocus();
@@ -205,7 +180,7 @@ private slots:
                  QStringLiteral("设置失败：组合键不受支持：需要至少一个 Ctrl / Alt / Shift / Win "
                                 "加一个普通键"));
         QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #d1242f;"));
-        QCOMPARE(rig.backend->current(), std::optional(ALT_GRAVE));
+        QCOMPARE(rig.fake_hotkey->current(), std::optional(ALT_GRAVE));
         QVERIFY(rig.hotkey->registered());
         QCOMPARE(rig.config->get(settings::hotkey), QString("Alt+`"));
         QCOMPARE(rig.recorded(), QStringLiteral("K"));
@@ -221,11 +196,11 @@ private slots:
         Rig rig;
         QVERIFY(rig.hotkey->register_hotkey("Alt+`"));
         rig.open();
-        rig.backend->refuse_reason = QStringLiteral("已被其它程序占用");
-        rig.backend->grabs.clear();
+        rig.fake_hotkey->refuse_reason = QStringLiteral("已被其它程序占用");
+        rig.fake_hotkey->grabs.clear();
         rig.record("Ctrl+Alt+K");
         QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("设置失败：已被其它程序占用"));
-        QCOMPARE(rig.backend->grabs, (std::vector<QKeyCombination>{CTRL_ALT_K, ALT_GRAVE}));
+        QCOMPARE(rig.fake_hotkey->grabs, (std::vector<QKeyCombination>{CTRL_ALT_K, ALT_GRAVE}));
         QCOMPARE(rig.config->get(settings::hotkey), QString("Alt+`"));
     }
 
@@ -235,7 +210,7 @@ private slots:
         emit dialog->hotkey_requested(QString());
         QCOMPARE(rig.hotkey_status()->text(), QStringLiteral("请先按下要使用的组合键"));
         QCOMPARE(rig.hotkey_status()->styleSheet(), QStringLiteral("color: #d1242f;"));
-        QVERIFY(rig.backend->grabs.empty());
+        QVERIFY(rig.fake_hotkey->grabs.empty());
     }
 
     void switches_are_saved_with_their_status_texts() {
@@ -277,5 +252,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsPanel)
-#include "test_settings_panel.moc"
+QTEST_MAIN(TestFloatSettingsController)
+#include "test_float_settings_controller.moc"

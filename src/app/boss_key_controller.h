@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class ConfigStore;
+class FloatManager;
+class GlobalHotkey;
+class MainWindow;
+class Notifier;
+
+// The boss key, and the toolbar's button that does the same: hides every floating window, with
+// the main window and its panels when the user chose so, or brings the floating windows back.
+class BossKeyController final : public QObject {
+    Q_OBJECT
+
+public:
+    BossKeyController(GlobalHotkey& hotkey, FloatManager& manager, ConfigStore& config,
+                      MainWindow& window, QObject* parent = nullptr);
+
+private:
+    void _on_boss_key();
+
+    FloatManager& _manager;
+    ConfigStore& _config;
+    MainWindow& _window;
+    Notifier& _notifier;
+};
