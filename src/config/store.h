@@ -1,69 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
-#include <nlohmann/json.hpp>
-#include <string>
-#include <utility>
+#include <optional>
 
+#include "config/config_folder.h"
+#include "config/defaults.h"
+#include "config/json_access.h"
+#include "config/keys.h"
 #include "config/settings.h"
-
-using Json = nlohmann::ordered_json;
-
-// Every key the program knows, in the order in which they are written. Their texts, types,
-// defaults and ranges are in one table in store.cpp.
-enum class Key {
-    stocks,
-    windows,
-    style,
-    hotkey,
-    interval,
-    hidden,
-    boss_key_hide_main,
-    flash_new_window,
-    market_override,
-    dismissed_version,
-    autostart,
-    start_minimized,
-    aliases,  // market code -> display name; out of the file until it holds something
-    alerts,   // market code -> price levels; out of the file until it holds something
-};
-
-// A single-valued key with the type it is read and written as.
-template <typename T>
-struct Setting {
-    Key key;
-};
-
-namespace settings {
-inline constexpr Setting<QString> hotkey{Key::hotkey};
-inline constexpr Setting<int> interval{Key::interval};
-// The boss key's state; never written to the file.
-inline constexpr Setting<bool> hidden{Key::hidden};
-inline constexpr Setting<bool> boss_key_hide_main{Key::boss_key_hide_main};
-inline constexpr Setting<bool> flash_new_window{Key::flash_new_window};
-inline constexpr Setting<QString> dismissed_version{Key::dismissed_version};
-inline constexpr Setting<bool> autostart{Key::autostart};
-inline constexpr Setting<bool> start_minimized{Key::start_minimized};
-}  // namespace settings
-
-// The default floating-window style and the default document; every document starts as a
-// copy of these.
-extern const Json DEFAULT_STYLE;
-extern const Json DEFAULT_CONFIG;
-
-// Limits on what load accepts as a document; anything beyond them counts as damaged.
-inline constexpr qint64 CONFIG_MAX_BYTES = 16 * 1024 * 1024;
-inline constexpr int CONFIG_MAX_DEPTH = 64;
-
-// The per-user configuration folder (created when missing); carries an older config.json
-// over on the way.
-QString config_dir();
-// Copies config.json from the legacy folder into the target folder when the target has none.
-void migrate_legacy(const QString& legacy_dir, const QString& target_dir);
 
 // The one configuration document, config.json, merged over the defaults on load and saved
 // whole and atomically on every change.
@@ -140,7 +89,7 @@ private:
     Json& _value_to_change(Key key);
     Json& _window_record_to_change(const QString& key_text);
     // Moves a damaged file out of the way; the reason when it is still in the way.
-    QString _move_damaged_file_aside();
+    std::optional<QString> _move_damaged_file_aside();
     bool _fail_save(const QString& reason);
 
     QString _path;
@@ -151,10 +100,3 @@ private:
     QString _last_save_error;
     QTimer _deferred_save;
 };
-
-// Typed reads from any JSON value, with a fallback when the value has another type.
-bool json_bool(const Json& value, bool fallback);
-int json_int(const Json& value, int fallback);
-QString json_string(const Json& value, const QString& fallback = {});
-// The sub-value under a key of an object, or null when either is missing.
-const Json& json_member(const Json& object, const std::string& key);
