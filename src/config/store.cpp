@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,28 @@ namespace {
 constexpr char WINDOW_OPEN[] = "open";
 constexpr char WINDOW_X[] = "x";
 constexpr char WINDOW_Y[] = "y";
+
+// The fields of a stock's alert record.
+constexpr char ALERT_ABOVE[] = "above";
+constexpr char ALERT_BELOW[] = "below";
+
+std::optional<double> level_of(const Json& record, const char* side) {
+    const Json& value = json_member(record, side);
+    if (!value.is_number()) {
+        return std::nullopt;
+    }
+    const double level = value.get<double>();
+    return std::isfinite(level) ? std::optional<double>(level) : std::nullopt;
+}
+
+// A whole number of yuan is written as an integer, as a user would write it by hand.
+Json level_json(double level) {
+    const double rounded = std::round(level * 100) / 100;
+    if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e15) {
+        return static_cast<std::int64_t>(rounded);
+    }
+    return rounded;
+}
 
 }  // namespace
 
@@ -102,6 +127,20 @@ Json& ConfigStore::_value_to_change(Key key) {
     Json& value = _data[row.name];
     if (value.type() != row.default_value.type()) {
         value = DEFAULT_CONFIG.contains(row.name) ? DEFAULT_CONFIG.at(row.name) : row.default_value;
+    }
+    return value;
+}
+
+const Json& ConfigStore::_map(Key key) const {
+    static const Json empty = Json::object();
+    const Json& value = _value(key);
+    return value.is_object() ? value : empty;
+}
+
+Json& ConfigStore::_map_to_change(Key key) {
+    Json& value = _data[row_of(key).name];
+    if (!value.is_object()) {
+        value = Json::object();
     }
     return value;
 }
@@ -245,16 +284,59 @@ void ConfigStore::remove_window_records(const std::function<bool(const QString&)
     }
 }
 
-const Json& ConfigStore::object(Key key) const {
-    static const Json empty = Json::object();
-    const Json& value = _value(key);
-    return value.is_object() ? value : empty;
+std::optional<QString> ConfigStore::alias(const QString& code) const {
+    const Json& stored = json_member(_map(Key::aliases), code.toStdString());
+    return stored.is_string() ? std::optional<QString>(json_string(stored)) : std::nullopt;
 }
 
-Json& ConfigStore::object_to_change(Key key) {
-    Json& value = _data[row_of(key).name];
-    if (!value.is_object()) {
-        value = Json::object();
+void ConfigStore::set_alias(const QString& code, const QString& alias) {
+    _map_to_change(Key::aliases)[code.toStdString()] = alias.toStdString();
+}
+
+void ConfigStore::remove_alias(const QString& code) {
+    // Aliases of another type stay as they are: nothing of them was ever shown.
+    if (_map(Key::aliases).contains(code.toStdString())) {
+        _map_to_change(Key::aliases).erase(code.toStdString());
     }
-    return value;
+}
+
+AlertLevels ConfigStore::alert_levels(const QString& code) const {
+    const Json& record = json_member(_map(Key::alerts), code.toStdString());
+    return {level_of(record, ALERT_ABOVE), level_of(record, ALERT_BELOW)};
+}
+
+bool ConfigStore::has_alerts() const {
+    return !_map(Key::alerts).empty();
+}
+
+void ConfigStore::set_alert_levels(const QString& code, const AlertLevels& levels) {
+    const std::string key = code.toStdString();
+    const Json& stored = json_member(_map(Key::alerts), key);
+    if (levels.empty() && stored.is_null()) {
+        return;
+    }
+    Json record = stored.is_object() ? stored : Json::object();
+    const std::array<std::pair<const char*, std::optional<double>>, 2> sides = {{
+        {ALERT_ABOVE, levels.above},
+        {ALERT_BELOW, levels.below},
+    }};
+    for (const auto& [side, level] : sides) {
+        if (level) {
+            record[side] = level_json(*level);
+        } else {
+            record.erase(side);
+        }
+    }
+    Json& alerts = _map_to_change(Key::alerts);
+    if (record.empty()) {
+        alerts.erase(key);
+    } else {
+        alerts[key] = std::move(record);
+    }
+}
+
+void ConfigStore::remove_alerts(const QString& code) {
+    if (_map(Key::alerts).contains(code.toStdString())) {
+        _map_to_change(Key::alerts).erase(code.toStdString());
+    }
 }

@@ -76,10 +76,21 @@ public:
     void set_window_position(const QString& key_text, QPoint position);
     void remove_window_records(const std::function<bool(const QString& key_text)>& matches);
 
-    // A key that holds a map (aliases, alerts); empty when it is absent or holds another type.
-    const Json& object(Key key) const;
-    // The same map, to be changed in place; absent or another type becomes an empty map.
-    Json& object_to_change(Key key);
+    // The display name stored for a market code, as it was written; none when there is no
+    // text. Whether it is fit to show is for the caller to judge.
+    std::optional<QString> alias(const QString& code) const;
+    // Aliases of another type than a map give way to a map holding this one alias.
+    void set_alias(const QString& code, const QString& alias);
+    void remove_alias(const QString& code);
+
+    // The price levels stored for a market code; a level that is no finite number is unset.
+    AlertLevels alert_levels(const QString& code) const;
+    // Whether any stock has a record of levels, so that most watch lists look none up.
+    bool has_alerts() const;
+    // Writes the levels in cents, a whole number of yuan as an integer; the record's members
+    // the program does not know stay. No level left removes the record.
+    void set_alert_levels(const QString& code, const AlertLevels& levels);
+    void remove_alerts(const QString& code);
 
 signals:
     void save_failed(const QString& reason);
@@ -87,6 +98,10 @@ signals:
 private:
     const Json& _value(Key key) const;
     Json& _value_to_change(Key key);
+    // A map-valued key (aliases, alerts); empty when it holds another type.
+    const Json& _map(Key key) const;
+    // The same map, to be changed in place; another type becomes an empty map.
+    Json& _map_to_change(Key key);
     Json& _window_record_to_change(const QString& key_text);
     // Moves a damaged file out of the way; the reason when it is still in the way.
     std::optional<QString> _move_damaged_file_aside();

@@ -417,7 +417,7 @@ private slots:
     void an_alias_replaces_the_name_in_name_windows_and_every_detail() {
         Fixture fixture;
         FloatManager& manager = *fixture.manager;
-        fixture.config->object_to_change(Key::aliases) = {{"sz000001", "乙"}};
+        fixture.config->set_alias("sz000001", "乙");
         const WindowKey other_price{"sz000001", "price"};
         manager.open(NAME);
         manager.open(other_price);
