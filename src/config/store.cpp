@@ -145,12 +145,26 @@ Json& ConfigStore::_map_to_change(Key key) {
     return value;
 }
 
-Json& ConfigStore::_window_record_to_change(const QString& key_text) {
+template <typename Change>
+void ConfigStore::_write(Key key, Change change) {
+    const Json before = _value(key);
+    change();
+    if (_value(key) != before) {
+        emit changed(key);
+    }
+}
+
+template <typename Change>
+void ConfigStore::_write_window_record(const QString& key_text, Change change) {
+    const Json before = json_member(_value(Key::windows), key_text.toStdString());
     Json& record = _value_to_change(Key::windows)[key_text.toStdString()];
     if (!record.is_object()) {
         record = Json::object();
     }
-    return record;
+    change(record);
+    if (record != before) {
+        emit changed(Key::windows);
+    }
 }
 
 bool ConfigStore::get(Setting<bool> setting) const {
@@ -167,16 +181,18 @@ QString ConfigStore::get(Setting<QString> setting) const {
 }
 
 void ConfigStore::set(Setting<bool> setting, bool value) {
-    _data[row_of(setting.key).name] = value;
+    _write(setting.key, [&] { _data[row_of(setting.key).name] = value; });
 }
 
 void ConfigStore::set(Setting<int> setting, int value) {
     const Range range = row_of(setting.key).range;
-    _data[row_of(setting.key).name] = std::clamp(value, range.minimum, range.maximum);
+    _write(setting.key, [&] {
+        _data[row_of(setting.key).name] = std::clamp(value, range.minimum, range.maximum);
+    });
 }
 
 void ConfigStore::set(Setting<QString> setting, const QString& value) {
-    _data[row_of(setting.key).name] = value.toStdString();
+    _write(setting.key, [&] { _data[row_of(setting.key).name] = value.toStdString(); });
 }
 
 QStringList ConfigStore::stocks() const {
@@ -194,17 +210,19 @@ QStringList ConfigStore::stocks() const {
 
 void ConfigStore::set_stocks(const QStringList& codes,
                              const std::function<bool(const QString&)>& is_code) {
-    Json list = Json::array();
-    for (const QString& code : codes) {
-        list.push_back(code.toStdString());
-    }
-    Json& stored = _value_to_change(Key::stocks);
-    for (const Json& entry : stored) {
-        if (!entry.is_string() || !is_code(QString::fromStdString(entry.get<std::string>()))) {
-            list.push_back(entry);
+    _write(Key::stocks, [&] {
+        Json list = Json::array();
+        for (const QString& code : codes) {
+            list.push_back(code.toStdString());
         }
-    }
-    stored = std::move(list);
+        Json& stored = _value_to_change(Key::stocks);
+        for (const Json& entry : stored) {
+            if (!entry.is_string() || !is_code(QString::fromStdString(entry.get<std::string>()))) {
+                list.push_back(entry);
+            }
+        }
+        stored = std::move(list);
+    });
 }
 
 FloatStyle ConfigStore::style() const {
@@ -220,11 +238,13 @@ FloatStyle ConfigStore::style() const {
 }
 
 void ConfigStore::set_style(const FloatStyle& style) {
-    Json& stored = _value_to_change(Key::style);
-    stored[STYLE_FONT_FAMILY.name] = style.font_family.toStdString();
-    stored[STYLE_FONT_SIZE.name] = style.font_size;
-    stored[STYLE_COLOR.name] = style.color.toStdString();
-    stored[STYLE_ALPHA.name] = style.alpha;
+    _write(Key::style, [&] {
+        Json& stored = _value_to_change(Key::style);
+        stored[STYLE_FONT_FAMILY.name] = style.font_family.toStdString();
+        stored[STYLE_FONT_SIZE.name] = style.font_size;
+        stored[STYLE_COLOR.name] = style.color.toStdString();
+        stored[STYLE_ALPHA.name] = style.alpha;
+    });
 }
 
 ProgramSettings ConfigStore::program_settings() const {
@@ -262,16 +282,19 @@ QStringList ConfigStore::open_window_keys() const {
 }
 
 void ConfigStore::set_window_open(const QString& key_text, bool open) {
-    _window_record_to_change(key_text)[WINDOW_OPEN] = open;
+    _write_window_record(key_text, [open](Json& record) { record[WINDOW_OPEN] = open; });
 }
 
 void ConfigStore::set_window_position(const QString& key_text, QPoint position) {
-    Json& record = _window_record_to_change(key_text);
-    record[WINDOW_X] = position.x();
-    record[WINDOW_Y] = position.y();
+    _write_window_record(key_text, [position](Json& record) {
+        record[WINDOW_X] = position.x();
+        record[WINDOW_Y] = position.y();
+    });
 }
 
 void ConfigStore::remove_window_records(const std::function<bool(const QString&)>& matches) {
+    // A value of another type gives way to an empty map, which is a change too.
+    const bool was_map = _value(Key::windows).is_object();
     Json& records = _value_to_change(Key::windows);
     std::vector<std::string> matching;
     for (const auto& [text, record] : records.items()) {
@@ -282,6 +305,9 @@ void ConfigStore::remove_window_records(const std::function<bool(const QString&)
     for (const std::string& text : matching) {
         records.erase(text);
     }
+    if (!was_map || !matching.empty()) {
+        emit changed(Key::windows);
+    }
 }
 
 std::optional<QString> ConfigStore::alias(const QString& code) const {
@@ -290,13 +316,14 @@ std::optional<QString> ConfigStore::alias(const QString& code) const {
 }
 
 void ConfigStore::set_alias(const QString& code, const QString& alias) {
-    _map_to_change(Key::aliases)[code.toStdString()] = alias.toStdString();
+    _write(Key::aliases,
+           [&] { _map_to_change(Key::aliases)[code.toStdString()] = alias.toStdString(); });
 }
 
 void ConfigStore::remove_alias(const QString& code) {
     // Aliases of another type stay as they are: nothing of them was ever shown.
     if (_map(Key::aliases).contains(code.toStdString())) {
-        _map_to_change(Key::aliases).erase(code.toStdString());
+        _write(Key::aliases, [&] { _map_to_change(Key::aliases).erase(code.toStdString()); });
     }
 }
 
@@ -327,16 +354,18 @@ void ConfigStore::set_alert_levels(const QString& code, const AlertLevels& level
             record.erase(side);
         }
     }
-    Json& alerts = _map_to_change(Key::alerts);
-    if (record.empty()) {
-        alerts.erase(key);
-    } else {
-        alerts[key] = std::move(record);
-    }
+    _write(Key::alerts, [&] {
+        Json& alerts = _map_to_change(Key::alerts);
+        if (record.empty()) {
+            alerts.erase(key);
+        } else {
+            alerts[key] = std::move(record);
+        }
+    });
 }
 
 void ConfigStore::remove_alerts(const QString& code) {
     if (_map(Key::alerts).contains(code.toStdString())) {
-        _map_to_change(Key::alerts).erase(code.toStdString());
+        _write(Key::alerts, [&] { _map_to_change(Key::alerts).erase(code.toStdString()); });
     }
 }

@@ -15,7 +15,7 @@
 #include "config/settings.h"
 
 // The one configuration document, config.json, merged over the defaults on load and saved
-// whole and atomically on every change.
+// whole and atomically on every change. Readers follow `changed`; writers only write.
 class ConfigStore final : public QObject {
     Q_OBJECT
 
@@ -41,7 +41,8 @@ public:
     const QString& last_save_error() const { return _last_save_error; }
 
     const QString& path() const { return _path; }
-    // The whole document, as it is written (but `hidden`) and as tests inspect it.
+    // The whole document, as it is written (but `hidden`) and as tests inspect it. A change
+    // made through it is announced to no one.
     Json& data() { return _data; }
     const Json& data() const { return _data; }
 
@@ -93,6 +94,9 @@ public:
     void remove_alerts(const QString& code);
 
 signals:
+    // A write changed the key's value. Neither loading nor saving announces anything, nor does
+    // a write that leaves the value as it was.
+    void changed(Key key);
     void save_failed(const QString& reason);
 
 private:
@@ -102,7 +106,13 @@ private:
     const Json& _map(Key key) const;
     // The same map, to be changed in place; another type becomes an empty map.
     Json& _map_to_change(Key key);
-    Json& _window_record_to_change(const QString& key_text);
+    // Runs `change` and announces the key when its value is no longer what it was.
+    template <typename Change>
+    void _write(Key key, Change change);
+    // The same for the one window record `change` is handed: only that record is compared, as
+    // the map can hold thousands.
+    template <typename Change>
+    void _write_window_record(const QString& key_text, Change change);
     // Moves a damaged file out of the way; the reason when it is still in the way.
     std::optional<QString> _move_damaged_file_aside();
     bool _fail_save(const QString& reason);
