@@ -76,6 +76,12 @@ Application::Application(QApplication& application, const QString& config_path)
     // The window connected its table first, so the table is rewritten before the windows.
     QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                      &FloatManager::set_quotes);
+    // The schedule keeps to the stored interval, whoever writes it.
+    QObject::connect(&config, &ConfigStore::changed, monitor.get(), [this](Key key) {
+        if (key == Key::interval) {
+            monitor->set_interval(config.get(settings::interval));
+        }
+    });
     QObject::connect(window.get(), &MainWindow::app_settings_requested, window.get(),
                      [this] { open_app_settings(); });
     QObject::connect(tray.get(), &TrayIcon::quit_requested, tray.get(), [this] { quit(); });

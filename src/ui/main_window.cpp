@@ -279,6 +279,12 @@ void MainWindow::_connect_signals() {
     connect(_act_close_all, &QAction::triggered, &_manager, &FloatManager::close_all);
     connect(_act_refresh, &QAction::triggered, &_monitor, &QuoteMonitor::refresh_now);
     connect(_act_delete, &QAction::triggered, this, &MainWindow::_remove_selected);
+    // A new display name shows at once, not at the next refresh.
+    connect(&_config, &ConfigStore::changed, this, [this](Key key) {
+        if (key == Key::aliases) {
+            _on_quotes_updated(_monitor.quotes());
+        }
+    });
 }
 
 // ---- watch list and table ----
@@ -515,9 +521,6 @@ void MainWindow::_edit_alias(const QString& code) {
     }
     const std::optional<QString> alias = aliases.set(code, dialog.textValue());
     _config.request_save();
-    // Shown at once, not at the next refresh.
-    _on_quotes_updated(_monitor.quotes());
-    _manager.refresh_texts();
     statusBar()->showMessage(
         alias ? QStringLiteral("已将 %1 显示为「%2」").arg(strip_prefix(code), *alias)
               : QStringLiteral("已恢复 %1 的原名").arg(strip_prefix(code)),
@@ -700,13 +703,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::_on_style_changed(const FloatStyle& style) {
     _config.set_style(style);
     _config.request_save();
-    _manager.apply_style();
 }
 
 void MainWindow::_on_interval_changed(int seconds) {
     _config.set(settings::interval, seconds);
     _config.request_save();
-    _monitor.set_interval(seconds);
 }
 
 void MainWindow::_on_hotkey_requested(const QString& text) {

@@ -57,6 +57,7 @@ private slots:
     void closing_the_window_without_tray_quits();
     void a_run_that_uses_no_alias_or_alert_leaves_the_file_unchanged();
     void an_alias_shows_from_the_start();
+    void the_schedule_follows_the_stored_interval();
 };
 
 void TestApplication::start_shows_the_window_and_tells_whether_the_boss_key_works() {
@@ -193,6 +194,14 @@ void TestApplication::an_alias_shows_from_the_start() {
     QVERIFY(name_window);
     QCOMPARE(name_window->text(), QStringLiteral("甲"));
     program.shutdown();
+}
+
+void TestApplication::the_schedule_follows_the_stored_interval() {
+    Setup setup(R"({"interval": 3})");
+    Application program(*qApp, setup.path);
+    QCOMPARE(program.monitor->interval_sec(), 3);
+    program.config.set(settings::interval, 9);
+    QCOMPARE(program.monitor->interval_sec(), 9);
 }
 
 QTEST_MAIN(TestApplication)

@@ -43,6 +43,12 @@ struct Rig {
         hotkey = std::make_unique<GlobalHotkey>(qApp, std::move(fake));
         tray = std::make_unique<TrayIcon>(QIcon());
         window = std::make_unique<MainWindow>(*config, *monitor, *manager, *hotkey, *tray);
+        // As the application wires the schedule to the stored interval.
+        QObject::connect(config.get(), &ConfigStore::changed, monitor.get(), [this](Key key) {
+            if (key == Key::interval) {
+                monitor->set_interval(config->get(settings::interval));
+            }
+        });
     }
     ~Rig() {
         window.reset();
