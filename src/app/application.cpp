@@ -60,6 +60,14 @@ int app::main(int argc, char* argv[]) {
     return QApplication::exec();
 }
 
+void app::follow_stored_interval(ConfigStore& config, QuoteMonitor& monitor) {
+    QObject::connect(&config, &ConfigStore::changed, &monitor, [&config, &monitor](Key key) {
+        if (key == Key::interval) {
+            monitor.set_interval(config.get(settings::interval));
+        }
+    });
+}
+
 Application::Application(QApplication& application, const QString& config_path)
     : app(application), config(config_path), alerts(config) {
     config.load();
@@ -77,13 +85,13 @@ Application::Application(QApplication& application, const QString& config_path)
     alert_firing = std::make_unique<PriceAlertController>(*monitor, alerts, config, *manager,
                                                           window->notifier());
     boss_key = std::make_unique<BossKeyController>(*hotkey, *manager, config, *window);
-    float_settings =
-        std::make_unique<FloatSettingsController>(config, *monitor, *manager, *hotkey, *window);
+    float_settings = std::make_unique<FloatSettingsController>(config, *manager, *hotkey, *window);
 
     // The table, connected by the window, and the floating windows each take the reply as it
     // comes and read nothing of each other: their order does not matter.
     QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                      &FloatManager::set_quotes);
+    app::follow_stored_interval(config, *monitor);
     QObject::connect(window.get(), &MainWindow::app_settings_requested, window.get(),
                      [this] { open_app_settings(); });
     QObject::connect(tray.get(), &TrayIcon::quit_requested, tray.get(), [this] { quit(); });

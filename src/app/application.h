@@ -24,6 +24,8 @@ namespace app {
 // The whole program: prepares the toolkit, keeps a second copy away, builds and starts the
 // components, and runs the event loop. Returns the process exit code.
 int main(int argc, char* argv[]);
+// The schedule keeps to the stored interval, whoever writes it.
+void follow_stored_interval(ConfigStore& config, QuoteMonitor& monitor);
 }  // namespace app
 
 // Builds the long-lived components and the controllers between them in their order, wires the

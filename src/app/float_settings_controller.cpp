@@ -1,19 +1,17 @@
 #include "app/float_settings_controller.h"
 
 #include "config/store.h"
-#include "market/monitor.h"
 #include "platform/hotkey.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/floating/float_manager.h"
 #include "ui/main_window.h"
 #include "ui/notifier.h"
 
-FloatSettingsController::FloatSettingsController(ConfigStore& config, QuoteMonitor& monitor,
-                                                 FloatManager& manager, GlobalHotkey& hotkey,
-                                                 MainWindow& window, QObject* parent)
+FloatSettingsController::FloatSettingsController(ConfigStore& config, FloatManager& manager,
+                                                 GlobalHotkey& hotkey, MainWindow& window,
+                                                 QObject* parent)
     : QObject(parent),
       _config(config),
-      _monitor(monitor),
       _manager(manager),
       _hotkey(hotkey),
       _window(window),
@@ -69,13 +67,11 @@ void FloatSettingsController::_show_hotkey_status() {
 void FloatSettingsController::_on_style_changed(const FloatStyle& style) {
     _config.set_style(style);
     _config.request_save();
-    _manager.apply_style();
 }
 
 void FloatSettingsController::_on_interval_changed(int seconds) {
     _config.set(settings::interval, seconds);
     _config.request_save();
-    _monitor.set_interval(seconds);
 }
 
 void FloatSettingsController::_on_hotkey_requested(const QString& text) {

@@ -11,18 +11,18 @@ class FloatManager;
 class GlobalHotkey;
 class MainWindow;
 class Notifier;
-class QuoteMonitor;
 class SettingsDialog;
 
 // The floating-window settings panel, asked for from the main window's toolbar or the tray:
-// opens it, one at a time, and carries each change to the configuration, the floating windows,
-// the refresh and the boss key.
+// opens it, one at a time, and writes each change to the configuration, which the floating
+// windows and the refresh follow; the boss key it registers itself, since a key taken by
+// another program must not be stored.
 class FloatSettingsController final : public QObject {
     Q_OBJECT
 
 public:
-    FloatSettingsController(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
-                            GlobalHotkey& hotkey, MainWindow& window, QObject* parent = nullptr);
+    FloatSettingsController(ConfigStore& config, FloatManager& manager, GlobalHotkey& hotkey,
+                            MainWindow& window, QObject* parent = nullptr);
 
     void open();
 
@@ -36,7 +36,6 @@ private:
     void _on_flash_toggled(bool enabled);
 
     ConfigStore& _config;
-    QuoteMonitor& _monitor;
     FloatManager& _manager;
     GlobalHotkey& _hotkey;
     MainWindow& _window;

@@ -37,6 +37,15 @@ struct WindowRecord {
     std::optional<QPoint> position;
 };
 
+// The price levels of one stock, in yuan; either may be unset.
+struct AlertLevels {
+    std::optional<double> above;
+    std::optional<double> below;
+
+    bool empty() const { return !above && !below; }
+    friend bool operator==(const AlertLevels&, const AlertLevels&) = default;
+};
+
 // The font sizes the settings panel offers; a stored size outside them is brought inside.
 inline constexpr int FONT_SIZE_MIN = 6;
 inline constexpr int FONT_SIZE_MAX = 32;

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "config/store.h"
+#include "config/config_folder.h"
 
 SingleInstance acquire_single_instance() {
     const QString folder = config_dir();

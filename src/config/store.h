@@ -1,72 +1,21 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
-#include <nlohmann/json.hpp>
-#include <string>
-#include <utility>
+#include <optional>
 
+#include "config/config_folder.h"
+#include "config/defaults.h"
+#include "config/json_access.h"
+#include "config/keys.h"
 #include "config/settings.h"
 
-using Json = nlohmann::ordered_json;
-
-// Every key the program knows, in the order in which they are written. Their texts, types,
-// defaults and ranges are in one table in store.cpp.
-enum class Key {
-    stocks,
-    windows,
-    style,
-    hotkey,
-    interval,
-    hidden,
-    boss_key_hide_main,
-    flash_new_window,
-    market_override,
-    dismissed_version,
-    autostart,
-    start_minimized,
-    aliases,  // market code -> display name; out of the file until it holds something
-    alerts,   // market code -> price levels; out of the file until it holds something
-};
-
-// A single-valued key with the type it is read and written as.
-template <typename T>
-struct Setting {
-    Key key;
-};
-
-namespace settings {
-inline constexpr Setting<QString> hotkey{Key::hotkey};
-inline constexpr Setting<int> interval{Key::interval};
-// The boss key's state; never written to the file.
-inline constexpr Setting<bool> hidden{Key::hidden};
-inline constexpr Setting<bool> boss_key_hide_main{Key::boss_key_hide_main};
-inline constexpr Setting<bool> flash_new_window{Key::flash_new_window};
-inline constexpr Setting<QString> dismissed_version{Key::dismissed_version};
-inline constexpr Setting<bool> autostart{Key::autostart};
-inline constexpr Setting<bool> start_minimized{Key::start_minimized};
-}  // namespace settings
-
-// The default floating-window style and the default document; every document starts as a
-// copy of these.
-extern const Json DEFAULT_STYLE;
-extern const Json DEFAULT_CONFIG;
-
-// Limits on what load accepts as a document; anything beyond them counts as damaged.
-inline constexpr qint64 CONFIG_MAX_BYTES = 16 * 1024 * 1024;
-inline constexpr int CONFIG_MAX_DEPTH = 64;
-
-// The per-user configuration folder (created when missing); carries an older config.json
-// over on the way.
-QString config_dir();
-// Copies config.json from the legacy folder into the target folder when the target has none.
-void migrate_legacy(const QString& legacy_dir, const QString& target_dir);
-
 // The one configuration document, config.json, merged over the defaults on load and saved
-// whole and atomically on every change.
+// whole and atomically on every change. Readers follow `changed`; writers only write.
 class ConfigStore final : public QObject {
     Q_OBJECT
 
@@ -92,7 +41,8 @@ public:
     const QString& last_save_error() const { return _last_save_error; }
 
     const QString& path() const { return _path; }
-    // The whole document, as it is written (but `hidden`) and as tests inspect it.
+    // The whole document, as it is written (but `hidden`) and as tests inspect it. A change
+    // made through it is announced to no one.
     Json& data() { return _data; }
     const Json& data() const { return _data; }
 
@@ -127,20 +77,44 @@ public:
     void set_window_position(const QString& key_text, QPoint position);
     void remove_window_records(const std::function<bool(const QString& key_text)>& matches);
 
-    // A key that holds a map (aliases, alerts); empty when it is absent or holds another type.
-    const Json& object(Key key) const;
-    // The same map, to be changed in place; absent or another type becomes an empty map.
-    Json& object_to_change(Key key);
+    // The display name stored for a market code, as it was written; none when there is no
+    // text. Whether it is fit to show is for the caller to judge.
+    std::optional<QString> alias(const QString& code) const;
+    // Aliases of another type than a map give way to a map holding this one alias.
+    void set_alias(const QString& code, const QString& alias);
+    void remove_alias(const QString& code);
+
+    // The price levels stored for a market code; a level that is no finite number is unset.
+    AlertLevels alert_levels(const QString& code) const;
+    // Whether any stock has a record of levels, so that most watch lists look none up.
+    bool has_alerts() const;
+    // Writes the levels in cents, a whole number of yuan as an integer; the record's members
+    // the program does not know stay. No level left removes the record.
+    void set_alert_levels(const QString& code, const AlertLevels& levels);
+    void remove_alerts(const QString& code);
 
 signals:
+    // A write changed the key's value. Neither loading nor saving announces anything, nor does
+    // a write that leaves the value as it was.
+    void changed(Key key);
     void save_failed(const QString& reason);
 
 private:
     const Json& _value(Key key) const;
     Json& _value_to_change(Key key);
-    Json& _window_record_to_change(const QString& key_text);
+    // A map-valued key (aliases, alerts); empty when it holds another type.
+    const Json& _map(Key key) const;
+    // The same map, to be changed in place; another type becomes an empty map.
+    Json& _map_to_change(Key key);
+    // Runs `change` and announces the key when its value is no longer what it was.
+    template <typename Change>
+    void _write(Key key, Change change);
+    // The same for the one window record `change` is handed: only that record is compared, as
+    // the map can hold thousands.
+    template <typename Change>
+    void _write_window_record(const QString& key_text, Change change);
     // Moves a damaged file out of the way; the reason when it is still in the way.
-    QString _move_damaged_file_aside();
+    std::optional<QString> _move_damaged_file_aside();
     bool _fail_save(const QString& reason);
 
     QString _path;
@@ -151,10 +125,3 @@ private:
     QString _last_save_error;
     QTimer _deferred_save;
 };
-
-// Typed reads from any JSON value, with a fallback when the value has another type.
-bool json_bool(const Json& value, bool fallback);
-int json_int(const Json& value, int fallback);
-QString json_string(const Json& value, const QString& fallback = {});
-// The sub-value under a key of an object, or null when either is missing.
-const Json& json_member(const Json& object, const std::string& key);

@@ -19,8 +19,8 @@ std::optional<QString> valid_alias(const QString& text) {
 StockAliases::StockAliases(ConfigStore& config) : _config(config) {}
 
 std::optional<QString> StockAliases::alias(const QString& code) const {
-    const Json& stored = json_member(_config.object(Key::aliases), code.toStdString());
-    return stored.is_string() ? valid_alias(json_string(stored)) : std::nullopt;
+    const std::optional<QString> stored = _config.alias(code);
+    return stored ? valid_alias(*stored) : std::nullopt;
 }
 
 QString StockAliases::display_name(const QString& code, const QString& provider_name) const {
@@ -41,12 +41,10 @@ std::optional<QString> StockAliases::set(const QString& code, const QString& tex
     if (!alias_text) {
         return alias(code);
     }
-    _config.object_to_change(Key::aliases)[code.toStdString()] = alias_text->toStdString();
+    _config.set_alias(code, *alias_text);
     return alias_text;
 }
 
 void StockAliases::forget(const QString& code) {
-    if (_config.object(Key::aliases).contains(code.toStdString())) {
-        _config.object_to_change(Key::aliases).erase(code.toStdString());
-    }
+    _config.remove_alias(code);
 }

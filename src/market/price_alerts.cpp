@@ -1,37 +1,14 @@
 #include "market/price_alerts.h"
 
-#include <array>
 #include <cmath>
-#include <cstdint>
 
 #include "config/store.h"
 #include "market/quote.h"
 
 namespace {
 
-constexpr char ABOVE_KEY[] = "above";
-constexpr char BELOW_KEY[] = "below";
-
 // Prices and levels are given in cents; a float's last bit must not decide "at the level".
 constexpr double PRICE_TOLERANCE = 1e-6;
-
-std::optional<double> level_of(const Json& record, const char* key) {
-    const Json& value = json_member(record, key);
-    if (!value.is_number()) {
-        return std::nullopt;
-    }
-    const double level = value.get<double>();
-    return std::isfinite(level) ? std::optional<double>(level) : std::nullopt;
-}
-
-// A whole number of yuan is written as an integer, as a user would write it by hand.
-Json level_json(double level) {
-    const double rounded = std::round(level * 100) / 100;
-    if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e15) {
-        return static_cast<std::int64_t>(rounded);
-    }
-    return rounded;
-}
 
 // The provider's price as a number; none for a text that is not a positive price (a stock
 // without trades can report 0).
@@ -53,43 +30,17 @@ QString alert_text(const QString& name, const FiredAlert& alert) {
 PriceAlerts::PriceAlerts(ConfigStore& config) : _config(config) {}
 
 AlertLevels PriceAlerts::levels(const QString& code) const {
-    const Json& record = json_member(_config.object(Key::alerts), code.toStdString());
-    return {level_of(record, ABOVE_KEY), level_of(record, BELOW_KEY)};
+    return _config.alert_levels(code);
 }
 
 void PriceAlerts::set_levels(const QString& code, const AlertLevels& levels) {
     _arm(code);
-
-    const std::string key = code.toStdString();
-    const Json& stored = json_member(_config.object(Key::alerts), key);
-    if (levels.empty() && stored.is_null()) {
-        return;
-    }
-    Json& alerts = _config.object_to_change(Key::alerts);
-    Json record = stored.is_object() ? stored : Json::object();
-    const std::array<std::pair<const char*, std::optional<double>>, 2> sides = {{
-        {ABOVE_KEY, levels.above},
-        {BELOW_KEY, levels.below},
-    }};
-    for (const auto& [name, level] : sides) {
-        if (level) {
-            record[name] = level_json(*level);
-        } else {
-            record.erase(name);
-        }
-    }
-    if (record.empty()) {
-        alerts.erase(key);
-    } else {
-        alerts[key] = std::move(record);
-    }
+    _config.set_alert_levels(code, levels);
 }
 
 void PriceAlerts::forget(const QString& code) {
     _arm(code);
-    if (_config.object(Key::alerts).contains(code.toStdString())) {
-        _config.object_to_change(Key::alerts).erase(code.toStdString());
-    }
+    _config.remove_alerts(code);
 }
 
 void PriceAlerts::_arm(const QString& code) {
@@ -113,7 +64,7 @@ bool PriceAlerts::_fires(const QString& code, AlertSide side, bool reached) {
 std::vector<FiredAlert> PriceAlerts::check(const QuoteSnapshot& quotes) {
     std::vector<FiredAlert> fired;
     // Most watch lists have no levels at all: every reply would look each stock up for nothing.
-    if (_config.object(Key::alerts).empty()) {
+    if (!_config.has_alerts()) {
         return fired;
     }
     for (const Quote& quote : quotes) {

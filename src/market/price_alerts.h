@@ -1,23 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "config/settings.h"
 #include "market/quote.h"
 
 class ConfigStore;
-
-// The price levels of one stock, in yuan; either may be unset.
-struct AlertLevels {
-    std::optional<double> above;
-    std::optional<double> below;
-
-    bool empty() const { return !above && !below; }
-    friend bool operator==(const AlertLevels&, const AlertLevels&) = default;
-};
 
 enum class AlertSide { above, below };
 

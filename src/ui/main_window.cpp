@@ -222,6 +222,12 @@ void MainWindow::_connect_signals() {
     connect(_act_close_all, &QAction::triggered, &_manager, &FloatManager::close_all);
     connect(_act_refresh, &QAction::triggered, &_monitor, &QuoteMonitor::refresh_now);
     connect(_act_delete, &QAction::triggered, this, &MainWindow::_remove_selected);
+    // A new display name shows at once, not at the next refresh.
+    connect(&_config, &ConfigStore::changed, this, [this](Key key) {
+        if (key == Key::aliases) {
+            _on_quotes_updated(_monitor.quotes());
+        }
+    });
 }
 
 // ---- watch list and table ----
@@ -456,9 +462,6 @@ void MainWindow::_edit_alias(const QString& code) {
     }
     const std::optional<QString> alias = aliases.set(code, dialog.textValue());
     _config.request_save();
-    // Shown at once, not at the next refresh.
-    _on_quotes_updated(_monitor.quotes());
-    _manager.refresh_texts();
     _notifier.status(alias ? QStringLiteral("已将 %1 显示为「%2」").arg(strip_prefix(code), *alias)
                            : QStringLiteral("已恢复 %1 的原名").arg(strip_prefix(code)));
 }

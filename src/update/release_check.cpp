@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "base/logging.h"
-#include "config/store.h"
+#include "config/json_access.h"
 
 #ifndef LANMOOR_DEFAULT_RELEASE_URL
 #define LANMOOR_DEFAULT_RELEASE_URL ""

@@ -60,6 +60,7 @@ private slots:
     void an_alias_shows_from_the_start();
     void a_reply_ends_alike_whichever_takes_it_first_data();
     void a_reply_ends_alike_whichever_takes_it_first();
+    void the_schedule_follows_the_stored_interval();
 };
 
 void TestApplication::start_shows_the_window_and_tells_whether_the_boss_key_works() {
@@ -244,6 +245,14 @@ void TestApplication::a_reply_ends_alike_whichever_takes_it_first() {
     QCOMPARE(table->item(0, 2)->foreground().style(), Qt::NoBrush);
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1310.00"));
     QCOMPARE(rig.floating(price)->detail(), QStringLiteral("甲  600519  1310.00  +1.25%  +0.50"));
+}
+
+void TestApplication::the_schedule_follows_the_stored_interval() {
+    Setup setup(R"({"interval": 3})");
+    Application program(*qApp, setup.path);
+    QCOMPARE(program.monitor->interval_sec(), 3);
+    program.config.set(settings::interval, 9);
+    QCOMPARE(program.monitor->interval_sec(), 9);
 }
 
 QTEST_MAIN(TestApplication)

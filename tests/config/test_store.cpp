@@ -136,17 +136,18 @@ private slots:
 
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(store.object(Key::aliases), Json::object());
+        QVERIFY(!store.alias("sh600519"));
+        QVERIFY(!store.has_alerts());
         QVERIFY(store.save());
         QCOMPARE(read_file(path()), before);
 
         // Used and emptied again: the keys leave the file with their last entry.
-        store.object_to_change(Key::aliases)["sh600519"] = "甲";
-        store.object_to_change(Key::alerts)["sh600519"] = {{"above", 10}};
+        store.set_alias("sh600519", "甲");
+        store.set_alert_levels("sh600519", {10.0, std::nullopt});
         QVERIFY(store.save());
         QVERIFY(read_file(path()) != before);
-        store.object_to_change(Key::aliases).erase("sh600519");
-        store.object_to_change(Key::alerts).erase("sh600519");
+        store.remove_alias("sh600519");
+        store.remove_alerts("sh600519");
         QVERIFY(store.save());
         QCOMPARE(read_file(path()), before);
     }
@@ -158,7 +159,8 @@ private slots:
                            "\"甲\"}}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(json_member(store.object(Key::aliases), "sh600519"), Json("甲"));
+        QCOMPARE(store.alias("sh600519"), std::optional<QString>("甲"));
+        QCOMPARE(store.alert_levels("sh600519"), (AlertLevels{1000.0, std::nullopt}));
         QVERIFY(store.save());
         const Json saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE(keys_of(saved), SAVED_KEYS + QStringList({"aliases", "alerts", "zeta"}));
@@ -169,15 +171,15 @@ private slots:
         QVERIFY(write_file(path(), "{\"aliases\": \"甲\", \"alerts\": [1]}"));
         ConfigStore store(path());
         store.load();
-        QCOMPARE_JSON(store.object(Key::aliases), Json::object());
-        QCOMPARE_JSON(store.object(Key::alerts), Json::object());
+        QVERIFY(!store.alias("sh600519"));
+        QVERIFY(!store.has_alerts());
         QVERIFY(store.save());
         Json saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE_JSON(saved["aliases"], Json("甲"));
         QCOMPARE_JSON(saved["alerts"], Json::array({1}));
 
         // A change replaces the value with an object.
-        store.object_to_change(Key::aliases)["sz000001"] = "乙";
+        store.set_alias("sz000001", "乙");
         QVERIFY(store.save());
         saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE_JSON(saved["aliases"], (Json{{"sz000001", "乙"}}));

@@ -58,20 +58,20 @@ private slots:
 
         QCOMPARE(or_none(aliases.set("sh600519", "  ")), QStringLiteral("<none>"));
         QCOMPARE(or_none(aliases.alias("sh600519")), QStringLiteral("<none>"));
-        QVERIFY(config.object(Key::aliases).empty());
+        QVERIFY(json_member(config.data(), "aliases").empty());
     }
 
     void hand_edited_values_that_are_no_alias_read_as_none() {
         ConfigStore config(_dir.filePath("config.json"));
         config.load();
-        config.object_to_change(Key::aliases) = {
+        config.data()["aliases"] = {
             {"sh600519", 5}, {"sz000001", "   "}, {"sz300750", QString(20, u'长').toStdString()}};
         StockAliases aliases(config);
         for (const char* code : {"sh600519", "sz000001", "sz300750"}) {
             QCOMPARE(aliases.display_name(code, "原名"), QStringLiteral("原名"));
         }
         aliases.forget("sh600519");
-        QCOMPARE(config.object(Key::aliases).size(), std::size_t{2});
+        QCOMPARE(config.data()["aliases"].size(), std::size_t{2});
     }
 };
 

@@ -46,8 +46,8 @@ private slots:
     }
 
     void a_level_fires_once_and_again_after_crossing_back() {
-        _config->object_to_change(Key::alerts) = {{"sh600519", {{"above", 1000}}},
-                                                  {"sz000001", {{"below", 10.5}}}};
+        _config->data()["alerts"] = {{"sh600519", {{"above", 1000}}},
+                                     {"sz000001", {{"below", 10.5}}}};
         PriceAlerts alerts(*_config);
 
         QCOMPARE(
@@ -89,23 +89,23 @@ private slots:
     }
 
     void levels_are_stored_as_written_and_removed_with_their_record() {
-        _config->object_to_change(Key::alerts) = {
+        _config->data()["alerts"] = {
             {"sh600519", {{"above", "1000"}, {"below", 800.5}, {"note", "mine"}}}};
         PriceAlerts alerts(*_config);
         QCOMPARE(alerts.levels("sh600519"), (AlertLevels{std::nullopt, 800.5}));
 
         alerts.set_levels("sh600519", {1500.0, 1234.567});
-        QVERIFY(_config->object(Key::alerts)["sh600519"] ==
+        QVERIFY(_config->data()["alerts"]["sh600519"] ==
                 (Json{{"above", 1500}, {"below", 1234.57}, {"note", "mine"}}));
 
         // Nothing checked: the levels go, the member the program does not know stays.
         alerts.set_levels("sh600519", {});
-        QVERIFY(_config->object(Key::alerts)["sh600519"] == (Json{{"note", "mine"}}));
+        QVERIFY(_config->data()["alerts"]["sh600519"] == (Json{{"note", "mine"}}));
 
         alerts.set_levels("sz000001", {10.0, std::nullopt});
         alerts.set_levels("sz000001", {});
         alerts.forget("sh600519");
-        QVERIFY(_config->object(Key::alerts).empty());
+        QVERIFY(_config->data()["alerts"].empty());
     }
 
     void alert_text_names_price_and_level() {

@@ -3,6 +3,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
+#include "app/application.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
 #include "platform/hotkey.h"
@@ -38,11 +39,11 @@ WindowRig::WindowRig(const Json& document, QuoteOrder order) {
     alert_firing = std::make_unique<PriceAlertController>(*monitor, *alerts, *config, *manager,
                                                           window->notifier());
     boss_key = std::make_unique<BossKeyController>(*hotkey, *manager, *config, *window);
-    float_settings =
-        std::make_unique<FloatSettingsController>(*config, *monitor, *manager, *hotkey, *window);
+    float_settings = std::make_unique<FloatSettingsController>(*config, *manager, *hotkey, *window);
     if (order == QuoteOrder::TableFirst) {
         feed_windows();
     }
+    app::follow_stored_interval(*config, *monitor);
 }
 
 WindowRig::~WindowRig() {

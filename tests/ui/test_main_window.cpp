@@ -81,6 +81,7 @@ private slots:
     void close_hides_into_tray();
     void close_without_tray_asks_to_quit();
     void alias_from_the_row_menu_shows_everywhere_at_once();
+    void table_and_windows_follow_aliases_however_written();
     void price_alert_fires_once_and_is_set_from_the_row_menu();
     void stale_values_turn_grey_and_dim_until_a_good_reply();
     void removing_a_stock_drops_its_alias_and_alerts();
@@ -378,6 +379,22 @@ void TestMainWindow::alias_from_the_row_menu_shows_everywhere_at_once() {
     QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("贵州茅台"));
     QCOMPARE(rig.floating({"sh600519", "name"})->text(), QStringLiteral("贵州茅台"));
     QVERIFY(!rig.saved_document().contains("aliases"));
+}
+
+void TestMainWindow::table_and_windows_follow_aliases_however_written() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz000001"}}});
+    rig.window->show();
+    rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
+                           make_quote("sz000001", QStringLiteral("平安银行"), "10.50")}));
+    rig.manager->open({"sz000001", "name"});
+    rig.config->set_alias("sz000001", QStringLiteral("丙"));
+    QCOMPARE(rig.table()->item(1, 0)->text(), QStringLiteral("丙"));
+    QCOMPARE(rig.floating({"sz000001", "name"})->text(), QStringLiteral("丙"));
+    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("贵州茅台"));
+
+    rig.config->remove_alias("sz000001");
+    QCOMPARE(rig.table()->item(1, 0)->text(), QStringLiteral("平安银行"));
+    QCOMPARE(rig.floating({"sz000001", "name"})->text(), QStringLiteral("平安银行"));
 }
 
 void TestMainWindow::price_alert_fires_once_and_is_set_from_the_row_menu() {

@@ -29,7 +29,9 @@ constexpr char DETAIL_SEPARATOR[] = "  ";
 }  // namespace
 
 FloatManager::FloatManager(ConfigStore& config, QObject* parent)
-    : QObject(parent), _config(config), _hidden(config.get(settings::hidden)) {}
+    : QObject(parent), _config(config), _hidden(config.get(settings::hidden)) {
+    connect(&_config, &ConfigStore::changed, this, &FloatManager::_on_config_changed);
+}
 
 FloatManager::~FloatManager() = default;
 
@@ -91,7 +93,16 @@ FloatStyle FloatManager::_effective_style() const {
     return style;
 }
 
-void FloatManager::apply_style() {
+void FloatManager::_on_config_changed(Key key) {
+    // Whether a new window flashes is read as it opens.
+    if (key == Key::style) {
+        _apply_style();
+    } else if (key == Key::aliases) {
+        _refresh_texts();
+    }
+}
+
+void FloatManager::_apply_style() {
     const FloatStyle style = _effective_style();
     for (const auto& [key, window] : _windows) {
         window->apply_style(style);
@@ -100,7 +111,7 @@ void FloatManager::apply_style() {
 
 void FloatManager::set_preview(bool enabled) {
     _preview = enabled;
-    apply_style();
+    _apply_style();
 }
 
 QString FloatManager::_text_for(const WindowKey& key) const {
@@ -134,10 +145,10 @@ QString FloatManager::_detail_for(const QString& code) const {
 
 void FloatManager::set_quotes(const QuoteSnapshot& quotes) {
     _quotes = quotes;
-    refresh_texts();
+    _refresh_texts();
 }
 
-void FloatManager::refresh_texts() {
+void FloatManager::_refresh_texts() {
     // Hidden windows too, so that they are current when shown again. The windows of one stock
     // share its detail line: built once per stock.
     QHash<QString, QString> details;
@@ -155,9 +166,9 @@ void FloatManager::set_stale(std::optional<QDateTime> stopped_at) {
     const bool dimming_changes = stopped_at.has_value() != _stopped_at.has_value();
     _stopped_at = std::move(stopped_at);
     if (dimming_changes) {
-        apply_style();
+        _apply_style();
     }
-    refresh_texts();
+    _refresh_texts();
 }
 
 void FloatManager::flash_stock(const QString& code) {

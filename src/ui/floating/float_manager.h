@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/keys.h"
 #include "config/settings.h"
 #include "market/quote.h"
 #include "ui/floating/window_key.h"
@@ -19,7 +20,8 @@ class ConfigStore;
 class FloatWindow;
 
 // Owns every floating window: opens and closes them, feeds them quotes and style, records
-// their open state and position, and hides or shows them together.
+// their open state and position, and hides or shows them together. Follows the stored style
+// and display names as they change.
 class FloatManager final : public QObject {
     Q_OBJECT
 
@@ -34,11 +36,8 @@ public:
     bool is_open(const WindowKey& key) const;
     QList<WindowKey> open_keys() const;
 
-    void apply_style();
     void set_preview(bool enabled);
     void set_quotes(const QuoteSnapshot& quotes);
-    // Writes every window's text and detail again, after a display name changed.
-    void refresh_texts();
     // Dims every window and ends its detail with the time the values stopped at; none undims.
     void set_stale(std::optional<QDateTime> stopped_at);
     // Flashes the shown windows of one stock, as a newly opened one does.
@@ -61,6 +60,10 @@ private:
 
     using OpenWindow = std::pair<WindowKey, std::unique_ptr<FloatWindow>>;
 
+    void _on_config_changed(Key key);
+    void _apply_style();
+    // Writes every window's text and detail again.
+    void _refresh_texts();
     FloatWindow* _find(const WindowKey& key) const;
     void _show(FloatWindow& window);
     void _on_moved(const WindowKey& key, int x, int y);

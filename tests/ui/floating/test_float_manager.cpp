@@ -392,6 +392,33 @@ private slots:
         QCOMPARE(shown_alpha(*window_of(manager, NAME)), stored);
     }
 
+    // Whoever writes the style, every window shows it at once, hidden ones too, with the dimming
+    // of stale values and the preview's floor still on top of it.
+    void windows_restyle_when_the_stored_style_changes() {
+        Fixture fixture;
+        FloatManager& manager = *fixture.manager;
+        manager.open(PRICE);
+        manager.hide_all();
+        manager.open(CHANGE);
+        FloatStyle style = fixture.config->style();
+        style.font_size = 18;
+        style.alpha = 30;
+        fixture.config->set_style(style);
+        for (const WindowKey& key : {PRICE, CHANGE}) {
+            QCOMPARE(window_of(manager, key)->font().pointSize(), 18);
+            QCOMPARE(shown_alpha(*window_of(manager, key)), 30);
+        }
+
+        manager.set_stale(QDateTime(QDate(2024, 1, 8), QTime(10, 0, 5)));
+        style.alpha = 80;
+        fixture.config->set_style(style);
+        QCOMPARE(shown_alpha(*window_of(manager, PRICE)), 40);
+        manager.set_preview(true);
+        style.alpha = 20;
+        fixture.config->set_style(style);
+        QCOMPARE(shown_alpha(*window_of(manager, PRICE)), FloatManager::PREVIEW_ALPHA);
+    }
+
     void quotes_give_text_and_detail() {
         Fixture fixture;
         FloatManager& manager = *fixture.manager;
@@ -417,7 +444,7 @@ private slots:
     void an_alias_replaces_the_name_in_name_windows_and_every_detail() {
         Fixture fixture;
         FloatManager& manager = *fixture.manager;
-        fixture.config->object_to_change(Key::aliases) = {{"sz000001", "乙"}};
+        fixture.config->set_alias("sz000001", "乙");
         const WindowKey other_price{"sz000001", "price"};
         manager.open(NAME);
         manager.open(other_price);
@@ -433,7 +460,6 @@ private slots:
         // A new alias shows without waiting for quotes.
         StockAliases(*fixture.config).set("sh600577", "甲");
         StockAliases(*fixture.config).forget("sz000001");
-        manager.refresh_texts();
         QCOMPARE(window_of(manager, NAME)->text(), QString("平安银行"));
         QCOMPARE(window_of(manager, PRICE)->_detail, QString("甲  600577  12.34  +1.23%  +0.15"));
     }
