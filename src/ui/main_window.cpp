@@ -4,14 +4,11 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -28,7 +25,6 @@
 #include "market/codes.h"
 #include "market/monitor.h"
 #include "market/price_alerts.h"
-#include "market/quote_fetcher.h"
 #include "market/quote_freshness.h"
 #include "platform/free_memory.h"
 #include "ui/dialogs/alias_dialog.h"
@@ -36,6 +32,7 @@
 #include "ui/floating/float_manager.h"
 #include "ui/floating/window_key.h"
 #include "ui/program_icon.h"
+#include "ui/stock_lookup.h"
 #include "ui/tray_icon.h"
 #include "ui/window_placement.h"
 
@@ -90,8 +87,7 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
       _tray(tray),
       _notifier(*statusBar(), tray),
       _freshness(new QuoteFreshness(monitor, this)),
-      _stocks(market_codes_only(config.stocks())),
-      _query_fetcher(new QuoteFetcher(this)) {
+      _stocks(market_codes_only(config.stocks())) {
     setWindowTitle(
         QStringLiteral("%1 %2").arg(QLatin1String(APP_NAME), QLatin1String(APP_VERSION)));
     setWindowIcon(program_icon());
@@ -132,27 +128,9 @@ void MainWindow::_build_central() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
 
-    auto* query_row = new QHBoxLayout();
-    _code_input = new QLineEdit(central);
-    _code_input->setObjectName(QStringLiteral("code_input"));
-    _code_input->setPlaceholderText(QStringLiteral("输入 6 位股票代码，如 600577"));
-    _code_input->setMaxLength(10);
-    _query_button = new QPushButton(QStringLiteral("查询"), central);
-    _query_button->setObjectName(QStringLiteral("query_button"));
-    _add_button = new QPushButton(QStringLiteral("加入自选"), central);
-    _add_button->setObjectName(QStringLiteral("add_button"));
-    _add_button->setEnabled(false);
-    query_row->addWidget(_code_input, 1);
-    query_row->addWidget(_query_button);
-    query_row->addWidget(_add_button);
-    layout->addLayout(query_row);
-
-    _query_result = new QLabel(central);
-    _query_result->setObjectName(QStringLiteral("query_result"));
-    _query_result->setStyleSheet(QStringLiteral("color: #666;"));
-    // Names and reasons from the provider and the network are shown as they are, never as markup.
-    _query_result->setTextFormat(Qt::PlainText);
-    layout->addWidget(_query_result);
+    _lookup =
+        new StockLookup([this](const QString& code) { return _stocks.contains(code); }, central);
+    layout->addWidget(_lookup);
 
     _table = new QTableWidget(0, static_cast<int>(FIELD_ORDER.size()), central);
     _table->setObjectName(QStringLiteral("quote_table"));
@@ -196,11 +174,7 @@ void MainWindow::_connect_tray() {
 }
 
 void MainWindow::_connect_signals() {
-    connect(_query_button, &QPushButton::clicked, this, &MainWindow::_on_query);
-    connect(_code_input, &QLineEdit::returnPressed, this, &MainWindow::_on_query);
-    connect(_add_button, &QPushButton::clicked, this, &MainWindow::_on_add_stock);
-    connect(_query_fetcher, &QuoteFetcher::fetched, this, &MainWindow::_on_query_result);
-    connect(_query_fetcher, &QuoteFetcher::failed, this, &MainWindow::_on_query_failed);
+    connect(_lookup, &StockLookup::add_requested, this, &MainWindow::_on_add_stock);
     connect(&_monitor, &QuoteMonitor::quotes_updated, this, &MainWindow::_on_quotes_updated);
     connect(&_monitor, &QuoteMonitor::status_changed, this,
             [this](const QString& text) { _notifier.status(text, Notifier::UNTIL_NEXT_MESSAGE); });
@@ -313,77 +287,15 @@ void MainWindow::_on_save_failed(const QString& reason) {
     }
 }
 
-void MainWindow::_on_query() {
-    const std::optional<QString> number = extract_digits(_code_input->text());
-    if (!number) {
-        _query_result->setText(QStringLiteral("请输入 6 位数字股票代码"));
-        _add_button->setEnabled(false);
+void MainWindow::_on_add_stock(const QString& code) {
+    if (_stocks.contains(code)) {
         return;
     }
-    if (_query_fetcher->busy()) {
-        return;
-    }
-    _pending_number = number;
-    _pending_code.reset();
-    _add_button->setEnabled(false);
-    _query_result->setText(QStringLiteral("查询中…"));
-    // Never refused: the fetcher is idle and a number always has candidates.
-    static_cast<void>(_query_fetcher->fetch(candidates(*number)));
-}
-
-void MainWindow::_on_query_result(const QuoteSnapshot& quotes) {
-    if (!_pending_number) {
-        return;
-    }
-    const QStringList codes = quotes.codes();
-    const std::optional<QString> code = pick(*_pending_number, codes);
-    if (!code) {
-        _query_result->setText(
-            QStringLiteral("未查询到 %1 的行情，不能添加").arg(*_pending_number));
-        return;
-    }
-    _pending_code = code;
-
-    QStringList others;
-    for (const QString& other : codes) {
-        if (other != *code) {
-            others << other;
-        }
-    }
-    std::sort(others.begin(), others.end());
-    QString note;
-    if (!others.isEmpty()) {
-        note = QStringLiteral("（同号还匹配 %1，按规则选用 %2）")
-                   .arg(others.join(QStringLiteral(", ")), *code);
-    }
-
-    const Quote* quote = quotes.find(*code);
-    QString text = cut_for_display(quote->name) + QChar(0x3000) + strip_prefix(*code) +
-                   QChar(0x3000) + QStringLiteral("现价 ") + cut_for_display(quote->price) + note;
-    if (_stocks.contains(*code)) {
-        _add_button->setEnabled(false);
-        text += QStringLiteral(" · 已在自选股中");
-    } else {
-        _add_button->setEnabled(true);
-    }
-    _query_result->setText(text);
-}
-
-void MainWindow::_on_query_failed(const QString& message) {
-    _query_result->setText(QStringLiteral("查询失败：%1，不能添加").arg(cut_for_display(message)));
-    _add_button->setEnabled(false);
-}
-
-void MainWindow::_on_add_stock() {
-    if (!_pending_code || _stocks.contains(*_pending_code)) {
-        return;
-    }
-    const QString code = *_pending_code;
     _stocks.append(code);
     _write_stocks();
     _config.request_save();
     _sync_stocks();
-    _add_button->setEnabled(false);
+    _lookup->offer_taken();
     _notifier.status(QStringLiteral("已加入自选：%1").arg(strip_prefix(code)));
 }
 

@@ -18,15 +18,12 @@ class FloatManager;
 class PriceAlerts;
 class QAction;
 class QCloseEvent;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTableWidget;
 class QTimer;
 class QToolBar;
-class QuoteFetcher;
 class QuoteFreshness;
 class QuoteMonitor;
+class StockLookup;
 class TrayIcon;
 
 // Background of a table cell whose floating window is open: a faint blue.
@@ -80,10 +77,7 @@ private:
     void _write_stocks();
     void _on_save_failed(const QString& reason);
 
-    void _on_query();
-    void _on_query_result(const QuoteSnapshot& quotes);
-    void _on_query_failed(const QString& message);
-    void _on_add_stock();
+    void _on_add_stock(const QString& code);
     void _remove_selected();
     void _on_cell_double_clicked(int row, int column);
 
@@ -105,9 +99,6 @@ private:
     QuoteFreshness* _freshness = nullptr;
 
     QStringList _stocks;
-    QuoteFetcher* _query_fetcher = nullptr;
-    std::optional<QString> _pending_number;
-    std::optional<QString> _pending_code;
     bool _tray_tip_shown = false;
     // A failed save is told by a balloon once per run, in the status bar every time.
     bool _save_failure_told = false;
@@ -125,10 +116,7 @@ private:
     QAction* _act_close_all = nullptr;
     QAction* _act_refresh = nullptr;
     QAction* _act_delete = nullptr;
-    QLineEdit* _code_input = nullptr;
-    QPushButton* _query_button = nullptr;
-    QPushButton* _add_button = nullptr;
-    QLabel* _query_result = nullptr;
+    StockLookup* _lookup = nullptr;
     QTableWidget* _table = nullptr;
     QTimer* _open_marks_timer = new QTimer(this);
 };
