@@ -12,6 +12,7 @@ class MainWindow;
 class QApplication;
 class QuoteFetcher;
 class QuoteMonitor;
+class QuitRequest;
 class ReleaseCheck;
 class TrayIcon;
 class AppSettingsDialog;
@@ -55,6 +56,8 @@ public:
     std::unique_ptr<MainWindow> window;
     // The latest release record, asked for as the program is built.
     std::unique_ptr<ReleaseCheck> release;
+    // The installer's request to quit before it replaces the program's files.
+    std::unique_ptr<QuitRequest> quit_request;
 
 private:
     void _apply_app_settings(const ProgramSettings& program);
