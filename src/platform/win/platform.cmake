@@ -14,6 +14,7 @@ target_sources(lanmoor_platform PRIVATE
     win/disk_sync.cpp
     win/free_memory.cpp
     win/hotkey.cpp win/hotkey_keys.cpp win/hotkey_keys.h
+    win/installation.cpp
     win/native_window.cpp
     win/quit_request.cpp
     win/system_decoder.cpp)
