@@ -1,6 +1,6 @@
 # Installed layout and packages. The program and the shipped data are installed by
 # src/CMakeLists.txt (bin/ and share/lanmoor/assets); this adds the desktop integration, the
-# Windows version resource and runtime, and the CPack generators (.deb, NSIS, WiX).
+# Windows icon, version resource and runtime, and the CPack generators (.deb, NSIS, WiX).
 
 set(LANMOOR_ICON "${PROJECT_SOURCE_DIR}/assets/icon.png")
 # Configure again when the icon appears or changes: its size names the theme folder.
@@ -45,9 +45,36 @@ if(WIN32)
     endif()
     list(JOIN version_parts "," LANMOOR_VERSION_COMMAS)
     list(JOIN version_parts "." LANMOOR_VERSION_DOTS)
-    configure_file("${PROJECT_SOURCE_DIR}/packaging/version.rc.in"
-                   "${PROJECT_BINARY_DIR}/lanmoor_version.rc" @ONLY)
-    target_sources(lanmoor PRIVATE "${PROJECT_BINARY_DIR}/lanmoor_version.rc")
+
+    # The icon of lanmoor.exe, which Explorer, the Start menu, the taskbar, the program list
+    # and the installer show: every size Windows asks for, made from the program's picture.
+    function(lanmoor_has_pillow result python)
+        execute_process(COMMAND "${python}" -c "import PIL" RESULT_VARIABLE failed
+                        OUTPUT_QUIET ERROR_QUIET)
+        if(failed)
+            set(${result} FALSE PARENT_SCOPE)
+        endif()
+    endfunction()
+    find_program(LANMOOR_PILLOW_PYTHON NAMES python3 python VALIDATOR lanmoor_has_pillow)
+    if(NOT LANMOOR_PILLOW_PYTHON)
+        message(FATAL_ERROR "lanmoor.ico is made with Python 3 and Pillow, and no Python here "
+                            "has Pillow (Debian: python3-pil; elsewhere: pip install pillow)")
+    endif()
+    set(LANMOOR_ICO "${PROJECT_BINARY_DIR}/lanmoor.ico")
+    add_custom_command(OUTPUT "${LANMOOR_ICO}"
+        COMMAND "${LANMOOR_PILLOW_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/make_ico.py"
+                "${LANMOOR_ICON}" "${LANMOOR_ICO}"
+        DEPENDS "${LANMOOR_ICON}" "${PROJECT_SOURCE_DIR}/packaging/make_ico.py"
+        COMMENT "Making lanmoor.ico from assets/icon.png" VERBATIM)
+    add_custom_target(lanmoor_ico DEPENDS "${LANMOOR_ICO}")
+    add_dependencies(lanmoor lanmoor_ico)
+
+    set(resources "${PROJECT_BINARY_DIR}/lanmoor.rc")
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/lanmoor.rc.in" "${resources}" @ONLY)
+    target_sources(lanmoor PRIVATE "${resources}")
+    # The resource compiler reads the icon: compiled again when the icon changes.
+    set_source_files_properties("${resources}" TARGET_DIRECTORY lanmoor
+                                PROPERTIES OBJECT_DEPENDS "${LANMOOR_ICO}")
 
     include(${CMAKE_CURRENT_LIST_DIR}/windows_qt_runtime.cmake)
 endif()
@@ -66,6 +93,8 @@ if(WIN32)
     set(CPACK_NSIS_DISPLAY_NAME Lanmoor)
     set(CPACK_NSIS_PACKAGE_NAME Lanmoor)
     set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}\\\\lanmoor.exe")
+    set(CPACK_NSIS_MUI_ICON "${LANMOOR_ICO}")
+    set(CPACK_NSIS_MUI_UNIICON "${LANMOOR_ICO}")
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_MUI_FINISHPAGE_RUN lanmoor.exe)
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY "${CMAKE_INSTALL_BINDIR}")
