@@ -1,6 +1,7 @@
 # Installed layout and packages. The program and the shipped data are installed by
 # src/CMakeLists.txt (bin/ and share/lanmoor/assets); this adds the desktop integration, the
-# Windows version resource and runtime, and the CPack generators (.deb, NSIS, WiX).
+# Windows icon, version resource and runtime, and the CPack generators (.deb; on Windows the
+# NSIS installer, the portable ZIP archive, or WiX).
 
 set(LANMOOR_ICON "${PROJECT_SOURCE_DIR}/assets/icon.png")
 # Configure again when the icon appears or changes: its size names the theme folder.
@@ -45,9 +46,36 @@ if(WIN32)
     endif()
     list(JOIN version_parts "," LANMOOR_VERSION_COMMAS)
     list(JOIN version_parts "." LANMOOR_VERSION_DOTS)
-    configure_file("${PROJECT_SOURCE_DIR}/packaging/version.rc.in"
-                   "${PROJECT_BINARY_DIR}/lanmoor_version.rc" @ONLY)
-    target_sources(lanmoor PRIVATE "${PROJECT_BINARY_DIR}/lanmoor_version.rc")
+
+    # The icon of lanmoor.exe, which Explorer, the Start menu, the taskbar, the program list
+    # and the installer show: every size Windows asks for, made from the program's picture.
+    function(lanmoor_has_pillow result python)
+        execute_process(COMMAND "${python}" -c "import PIL" RESULT_VARIABLE failed
+                        OUTPUT_QUIET ERROR_QUIET)
+        if(failed)
+            set(${result} FALSE PARENT_SCOPE)
+        endif()
+    endfunction()
+    find_program(LANMOOR_PILLOW_PYTHON NAMES python3 python VALIDATOR lanmoor_has_pillow)
+    if(NOT LANMOOR_PILLOW_PYTHON)
+        message(FATAL_ERROR "lanmoor.ico is made with Python 3 and Pillow, and no Python here "
+                            "has Pillow (Debian: python3-pil; elsewhere: pip install pillow)")
+    endif()
+    set(LANMOOR_ICO "${PROJECT_BINARY_DIR}/lanmoor.ico")
+    add_custom_command(OUTPUT "${LANMOOR_ICO}"
+        COMMAND "${LANMOOR_PILLOW_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/make_ico.py"
+                "${LANMOOR_ICON}" "${LANMOOR_ICO}"
+        DEPENDS "${LANMOOR_ICON}" "${PROJECT_SOURCE_DIR}/packaging/make_ico.py"
+        COMMENT "Making lanmoor.ico from assets/icon.png" VERBATIM)
+    add_custom_target(lanmoor_ico DEPENDS "${LANMOOR_ICO}")
+    add_dependencies(lanmoor lanmoor_ico)
+
+    set(resources "${PROJECT_BINARY_DIR}/lanmoor.rc")
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/lanmoor.rc.in" "${resources}" @ONLY)
+    target_sources(lanmoor PRIVATE "${resources}")
+    # The resource compiler reads the icon: compiled again when the icon changes.
+    set_source_files_properties("${resources}" TARGET_DIRECTORY lanmoor
+                                PROPERTIES OBJECT_DEPENDS "${LANMOOR_ICO}")
 
     include(${CMAKE_CURRENT_LIST_DIR}/windows_qt_runtime.cmake)
 endif()
@@ -62,30 +90,15 @@ set(CPACK_PACKAGE_EXECUTABLES lanmoor Lanmoor)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
+    # The installer, and with `cpack -G ZIP` the portable archive of the same files.
     set(CPACK_GENERATOR NSIS)
-    set(CPACK_NSIS_DISPLAY_NAME Lanmoor)
-    set(CPACK_NSIS_PACKAGE_NAME Lanmoor)
-    set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}\\\\lanmoor.exe")
-    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-    set(CPACK_NSIS_MUI_FINISHPAGE_RUN lanmoor.exe)
-    set(CPACK_NSIS_EXECUTABLES_DIRECTORY "${CMAKE_INSTALL_BINDIR}")
-    # A 64-bit program goes into the 64-bit "Program Files".
-    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-    # A 64-bit installer for a 64-bit program, whose file properties carry the version as the
-    # executable's do. (NSIS strings in single quotes: CPack passes double quotes on unescaped.)
-    string(JOIN "\n" CPACK_NSIS_DEFINES
-        "Target amd64-unicode"
-        "VIProductVersion '${LANMOOR_VERSION_DOTS}'"
-        "VIAddVersionKey 'ProductName' 'Lanmoor'"
-        "VIAddVersionKey 'FileDescription' 'Lanmoor ${PROJECT_VERSION} Setup'"
-        "VIAddVersionKey 'FileVersion' '${LANMOOR_VERSION_DOTS}'"
-        "VIAddVersionKey 'ProductVersion' '${LANMOOR_VERSION_DOTS}'"
-        "VIAddVersionKey 'CompanyName' 'Lanmoor'"
-        "VIAddVersionKey 'LegalCopyright' 'Lanmoor developers'")
-    # Start at login would point at a program that is gone: the uninstaller removes it. The
-    # user's configuration in %APPDATA%\Vessamo stays for a later install.
-    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
-        "DeleteRegValue HKCU 'Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run' 'Lanmoor'")
+    # The installer's script is our own (packaging/NSIS.template.in): per user, in Chinese,
+    # replacing earlier installations; these are the values it is filled in with.
+    list(APPEND CMAKE_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging")
+    set(CPACK_LANMOOR_ICON "${LANMOOR_ICO}")
+    set(CPACK_LANMOOR_VERSION_DOTS "${LANMOOR_VERSION_DOTS}")
+    set(CPACK_LANMOOR_QUIT_EVENT "${LANMOOR_QUIT_EVENT}")
+    set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack_per_generator.cmake")
     # WiX (CPACK_GENERATOR=WIX) needs a fixed upgrade code so that a new version replaces
     # the old one.
     set(CPACK_WIX_UPGRADE_GUID "6B0C8E64-3E2B-4F55-9C1E-6E3A1D6B2F10")

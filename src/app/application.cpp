@@ -20,6 +20,7 @@
 #include "platform/autostart.h"
 #include "platform/hotkey.h"
 #include "platform/native_window.h"
+#include "platform/quit_request.h"
 #include "ui/dialogs/app_settings_dialog.h"
 #include "ui/floating/float_manager.h"
 #include "ui/main_window.h"
@@ -96,6 +97,9 @@ Application::Application(QApplication& application, const QString& config_path)
                      [this] { open_app_settings(); });
     QObject::connect(tray.get(), &TrayIcon::quit_requested, tray.get(), [this] { quit(); });
     QObject::connect(window.get(), &MainWindow::quit_requested, window.get(), [this] { quit(); });
+    quit_request = std::make_unique<QuitRequest>();
+    QObject::connect(quit_request.get(), &QuitRequest::requested, quit_request.get(),
+                     [this] { quit(); });
 }
 
 Application::~Application() {

@@ -16,6 +16,7 @@ class PriceAlertController;
 class QApplication;
 class QuoteFetcher;
 class QuoteMonitor;
+class QuitRequest;
 class ReleaseCheck;
 class TrayIcon;
 class AppSettingsDialog;
@@ -66,6 +67,8 @@ public:
     std::unique_ptr<FloatSettingsController> float_settings;
     // The latest release record, asked for as the program is built.
     std::unique_ptr<ReleaseCheck> release;
+    // The installer's request to quit before it replaces the program's files.
+    std::unique_ptr<QuitRequest> quit_request;
 
 private:
     void _apply_app_settings(const ProgramSettings& program);

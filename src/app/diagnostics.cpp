@@ -9,6 +9,7 @@
 
 #include "base/resources.h"
 #include "platform/autostart.h"
+#include "platform/installation.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ QStringList diagnostics_report() {
         QStringLiteral("run mode: ") +
             (is_installed_build() ? QStringLiteral("installed") : QStringLiteral("source tree")),
         QStringLiteral("executable folder: ") + executable_dir(),
+        QStringLiteral("portable folder: ") + installation::portable_folder(),
         QStringLiteral("data folder: ") + data_base_dir(),
         QStringLiteral("icon: ") + icon + QStringLiteral(" (") +
             (QFileInfo(icon).isFile() ? QStringLiteral("found") : QStringLiteral("missing")) +

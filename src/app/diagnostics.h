@@ -3,7 +3,8 @@
 #include <QStringList>
 
 // LANMOOR_DIAGNOSTICS=1 makes the program print, once its event loop runs, how it sees its
-// installation: run mode, data folder, icon, start at login. Package tests read these lines.
+// installation: run mode, a portable copy's folder, data folder, icon, start at
+// login. Package tests read these lines.
 inline constexpr char DIAGNOSTICS_ENV[] = "LANMOOR_DIAGNOSTICS";
 
 QStringList diagnostics_report();

@@ -130,6 +130,9 @@ void TestApplication::tray_quit_stops_saves_releases_and_ends_the_loop() {
     icon->show();  // stands in for a tray host, which this platform lacks
     program.start();
     QTRY_VERIFY_WITH_TIMEOUT(!setup.sim.requests().isEmpty(), 5000);
+    // Until the first reply is in: one still on its way at the quit would arm the next refresh
+    // again, which the wait below would run (in the program the event loop has ended by then).
+    QTRY_VERIFY_WITH_TIMEOUT(program.monitor->armed_delay_ms().has_value(), 5000);
     program.config.data()["interval"] = 2;  // changed in memory only: the quit must save it
 
     QAction* quit = icon->contextMenu()->actions().constLast();

@@ -1,6 +1,7 @@
 """The staged or installed lanmoor.exe under Wine on a private desktop with a tray host."""
 
 import os
+import re
 import shutil
 import subprocess
 
@@ -12,11 +13,14 @@ INK = 128  # darker than this is text on the light default style
 
 
 class Session:
-    """A desktop, the quote simulator, Wine, and the Wine user's configuration folder, emptied."""
+    """A desktop, the quote simulator, Wine, and the Wine user's configuration folder, emptied.
+    With `fresh_prefix` Wine runs in a new prefix of its own, as on a computer that never had
+    the program."""
 
-    def __init__(self, quote_sim, dll_dirs=()):
+    def __init__(self, quote_sim, dll_dirs=(), fresh_prefix=False):
         self.quote_sim = quote_sim
         self.dll_dirs = dll_dirs
+        self.fresh_prefix = fresh_prefix
 
     def __enter__(self):
         self._desktop = harness.Desktop()
@@ -24,13 +28,14 @@ class Session:
         try:
             self._sim = harness.QuoteSim(self.desktop, self.quote_sim)
             self.sim = self._sim.__enter__()
-            self._wine = wine.Wine(self.desktop, self.dll_dirs)
+            prefix = (os.path.join(self.desktop.workdir, "wineprefix") if self.fresh_prefix
+                      else wine.WINEPREFIX)
+            self._wine = wine.Wine(self.desktop, self.dll_dirs, prefix)
             self.wine = self._wine.__enter__()
             self.config_dir = os.path.join(self.wine.user_folder("APPDATA"), "Vessamo")
             shutil.rmtree(self.config_dir, ignore_errors=True)
-            self.wine.run(["reg", "delete",
-                           "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                           "/v", "Lanmoor", "/f"], check_result=False)
+            self.wine.run(["reg", "delete", wine.RUN_KEY, "/v", "Lanmoor", "/f"],
+                          check_result=False)
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -45,6 +50,15 @@ class Session:
     @property
     def config_path(self):
         return os.path.join(self.config_dir, "config.json")
+
+    def diagnostics(self):
+        """The program's `lanmoor: key: value` lines (LANMOOR_DIAGNOSTICS=1), from the log of
+        its Wine process."""
+        path = os.path.join(self.desktop.workdir, "wine.log")
+        if not os.path.exists(path):
+            return {}
+        with open(path, encoding="utf-8", errors="replace") as log:
+            return dict(re.findall(r"^lanmoor: ([^:]+): ?(.*?)\r?$", log.read(), re.M))
 
     def write_config(self, document):
         return harness.write_config(os.path.dirname(self.config_dir), document)

@@ -21,6 +21,8 @@ BUILD = os.environ.get("LANMOOR_WINDOWS_BUILD", os.path.join(SOURCE_DIR, "build-
 STAGE_BIN = os.path.join(BUILD, "stage", "bin")
 WINEPREFIX = os.environ.get("LANMOOR_WINEPREFIX", os.path.join(BUILD, "wineprefix"))
 MINGW_RUNTIME_DIRS = ["/usr/lib/gcc/x86_64-w64-mingw32/12-posix", "/usr/x86_64-w64-mingw32/lib"]
+RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+HIVES = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
 
 
 def skip_without_windows_qt():
@@ -51,11 +53,12 @@ def unix_path(prefix, windows):
 
 
 class Wine:
-    """Wine on a harness Desktop: the environment of its programs and the prefix's lifetime."""
+    """Wine on a harness Desktop: the environment of its programs and the prefix's lifetime.
+    The prefix is the tests' shared one unless another (a fresh one) is named."""
 
-    def __init__(self, desktop, dll_dirs=()):
+    def __init__(self, desktop, dll_dirs=(), prefix=WINEPREFIX):
         self.desktop = desktop
-        self.prefix = WINEPREFIX
+        self.prefix = prefix
         self.env = dict(desktop.env)
         self.env.update({
             "WINEPREFIX": self.prefix,
@@ -96,20 +99,35 @@ class Wine:
         work folder; the Unix process id is that of the Windows program."""
         return self.desktop._spawn(["wine", *args], env=env or self.env)
 
+    def folder(self, name):
+        """A known folder of the Wine user (APPDATA, LOCALAPPDATA, ProgramFiles …) as Windows
+        names it."""
+        return self.run(["cmd", "/c", "echo", f"%{name}%"]).stdout.strip()
+
     def user_folder(self, name):
-        """A known folder of the Wine user (APPDATA, ProgramFiles …) as a Unix path."""
-        value = self.run(["cmd", "/c", "echo", f"%{name}%"]).stdout.strip()
-        return unix_path(self.prefix, value)
+        """A known folder of the Wine user as a Unix path."""
+        return unix_path(self.prefix, self.folder(name))
+
+    def registry(self, key):
+        """{path below the key ("" for the key itself): {value name: data}} of a registry key
+        and all its subkeys, numbers as int; empty when there is no such key."""
+        result = self.run(["reg", "query", key, "/s"], check_result=False)
+        if result.returncode != 0:
+            return {}
+        # reg names each key by its full path, and leaves out a key without values.
+        hive, below = key.split("\\", 1)
+        top = HIVES.get(hive.upper(), hive) + "\\" + below
+        tree, values = {}, None
+        for line in result.stdout.splitlines():
+            if line.startswith("HKEY_"):
+                values = tree.setdefault(line.strip()[len(top) + 1:], {})
+            elif values is not None and line.strip():
+                # "    name    type    data", four blanks apart (names may hold single ones)
+                name, kind, *data = line.strip().split("    ", 2)
+                data = data[0] if data else ""
+                values[name] = int(data, 16) if kind == "REG_DWORD" else data
+        return tree
 
     def run_value(self, name="Lanmoor"):
         """The data of a value of the user's Run key, or None when there is no such value."""
-        result = self.run(["reg", "query",
-                           "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                           "/v", name], check_result=False)
-        if result.returncode != 0:
-            return None
-        for line in result.stdout.splitlines():
-            parts = line.strip().split(None, 2)
-            if len(parts) == 3 and parts[0] == name and parts[1] == "REG_SZ":
-                return parts[2]
-        return None
+        return self.registry(RUN_KEY).get("", {}).get(name)

@@ -6,5 +6,7 @@ target_sources(lanmoor_platform PRIVATE
     linux/hotkey.cpp linux/hotkey_keys.cpp linux/hotkey_keys.h
     linux/native_window.cpp
     posix/disk_sync.cpp
+    posix/installation.cpp
+    posix/quit_request.cpp
     posix/system_decoder.cpp)
 target_link_libraries(lanmoor_platform PRIVATE PkgConfig::XCB)

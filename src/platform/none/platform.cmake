@@ -6,4 +6,6 @@ target_sources(lanmoor_platform PRIVATE
     none/hotkey.cpp
     none/native_window.cpp
     posix/disk_sync.cpp
+    posix/installation.cpp
+    posix/quit_request.cpp
     posix/system_decoder.cpp)

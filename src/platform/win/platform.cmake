@@ -14,6 +14,10 @@ target_sources(lanmoor_platform PRIVATE
     win/disk_sync.cpp
     win/free_memory.cpp
     win/hotkey.cpp win/hotkey_keys.cpp win/hotkey_keys.h
+    win/installation.cpp
     win/native_window.cpp
+    win/quit_request.cpp
     win/system_decoder.cpp)
 target_link_libraries(lanmoor_platform PRIVATE lanmoor_win32)
+# Public: the tests ask a running copy to quit as the installer does.
+target_compile_definitions(lanmoor_platform PUBLIC LANMOOR_QUIT_EVENT="${LANMOOR_QUIT_EVENT}")

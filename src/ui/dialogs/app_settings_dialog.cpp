@@ -5,16 +5,20 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-const AppSettingsTexts& windows_app_settings_texts() {
-    static const AppSettingsTexts texts{
+AppSettingsTexts windows_app_settings_texts(const QString& portable_folder) {
+    return {
         QStringLiteral("开机自动启动（登录 Windows 后自动运行）"),
         QStringLiteral("开机自启只会在注册表 HKEY_CURRENT_USER\\...\\Run "
                        "里加一条记录，不安装任何服务、也不写别的目录；取消勾选即刻移除。"),
         QStringLiteral("如果程序被移动到其它目录，下次启动会自动把自启路径更新为当前 exe。"),
+        portable_folder.isEmpty()
+            ? QString()
+            : QStringLiteral("这是便携版，从文件夹 %1 运行：开机自启启动的是这个文件夹里的 "
+                             "lanmoor.exe。")
+                  .arg(portable_folder),
         QStringLiteral("打包成 exe 后才能设置开机自启"),
         QStringLiteral("（当前是源码运行，开机自启不可用）"),
     };
-    return texts;
 }
 
 AppSettingsTexts linux_app_settings_texts(const QString& entry_path) {
@@ -24,6 +28,7 @@ AppSettingsTexts linux_app_settings_texts(const QString& entry_path) {
                        "写一个启动项，不安装任何服务、也不写别的目录；取消勾选即刻停用。")
             .arg(entry_path),
         QStringLiteral("如果程序被移动到其它目录，下次启动会自动把自启路径更新为当前程序。"),
+        QString(),
         QStringLiteral("安装后才能设置开机自启"),
         QStringLiteral("（当前是源码运行，开机自启不可用）"),
     };
@@ -51,6 +56,9 @@ AppSettingsDialog::AppSettingsDialog(bool autostart_enabled, bool start_minimize
     _minimized_check->setChecked(start_minimized);
 
     QString hint = texts.hint_where + u'\n' + texts.hint_moved;
+    if (!texts.portable_line.isEmpty()) {
+        hint += u'\n' + texts.portable_line;
+    }
     if (!autostart_available) {
         _autostart_check->setEnabled(false);
         _autostart_check->setToolTip(texts.unavailable_tooltip);

@@ -13,11 +13,14 @@ struct AppSettingsTexts {
     QString autostart_box;
     QString hint_where;
     QString hint_moved;
+    // Empty unless the program is a portable copy: then it names the folder it runs from.
+    QString portable_line;
     QString unavailable_tooltip;
     QString unavailable_line;
 };
 
-const AppSettingsTexts& windows_app_settings_texts();
+// portable_folder: the folder of a portable copy, empty for an installed one.
+AppSettingsTexts windows_app_settings_texts(const QString& portable_folder);
 // entry_path: where the autostart entry is kept, named in the hint.
 AppSettingsTexts linux_app_settings_texts(const QString& entry_path);
 AppSettingsTexts platform_app_settings_texts();

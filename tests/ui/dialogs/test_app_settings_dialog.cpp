@@ -31,7 +31,7 @@ class TestAppSettingsDialog : public QObject {
 
 private slots:
     void windows_layout() {
-        AppSettingsDialog dialog(true, false, true, windows_app_settings_texts());
+        AppSettingsDialog dialog(true, false, true, windows_app_settings_texts({}));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("程序设置"));
         QCOMPARE(dialog.minimumWidth(), 430);
         QVERIFY(dialog.isModal());
@@ -63,12 +63,20 @@ private slots:
     }
 
     void windows_unavailable() {
-        AppSettingsDialog dialog(false, true, false, windows_app_settings_texts());
+        AppSettingsDialog dialog(false, true, false, windows_app_settings_texts({}));
         QVERIFY(!autostart_box(dialog)->isEnabled());
         QCOMPARE(autostart_box(dialog)->toolTip(), QStringLiteral("打包成 exe 后才能设置开机自启"));
         QVERIFY(hint(dialog).endsWith(
             QStringLiteral("更新为当前 exe。\n（当前是源码运行，开机自启不可用）")));
         QVERIFY(minimized_box(dialog)->isChecked());
+    }
+
+    void windows_portable_copy_names_its_folder() {
+        AppSettingsDialog dialog(false, false, true,
+                                 windows_app_settings_texts("D:\\Tools\\Lanmoor\\bin"));
+        QVERIFY(hint(dialog).endsWith(
+            QStringLiteral("更新为当前 exe。\n这是便携版，从文件夹 D:\\Tools\\Lanmoor\\bin 运行："
+                           "开机自启启动的是这个文件夹里的 lanmoor.exe。")));
     }
 
     // Nothing on Linux may speak of Windows, the registry or an exe.
@@ -110,7 +118,7 @@ private slots:
     }
 
     void ok_reports_both_switches_once() {
-        AppSettingsDialog dialog(false, false, true, windows_app_settings_texts());
+        AppSettingsDialog dialog(false, false, true, windows_app_settings_texts({}));
         QSignalSpy changed(&dialog, &AppSettingsDialog::settings_changed);
         autostart_box(dialog)->click();
         QCOMPARE(changed.size(), 0);
@@ -129,14 +137,14 @@ private slots:
     }
 
     void cancel_and_escape_report_nothing() {
-        AppSettingsDialog cancelled(false, false, true, windows_app_settings_texts());
+        AppSettingsDialog cancelled(false, false, true, windows_app_settings_texts({}));
         QSignalSpy cancel_spy(&cancelled, &AppSettingsDialog::settings_changed);
         minimized_box(cancelled)->click();
         button(cancelled, QDialogButtonBox::Cancel)->click();
         QCOMPARE(cancel_spy.size(), 0);
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
 
-        AppSettingsDialog escaped(false, false, true, windows_app_settings_texts());
+        AppSettingsDialog escaped(false, false, true, windows_app_settings_texts({}));
         QSignalSpy escape_spy(&escaped, &AppSettingsDialog::settings_changed);
         escaped.show();
         QTest::keyClick(&escaped, Qt::Key_Escape);

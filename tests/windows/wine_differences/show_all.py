@@ -49,6 +49,15 @@ def test_reset_while_unselected_is_lost():
               "Wine reports a reset that came while the notifications were off now")
 
 
+def test_no_font_named_simsun():
+    with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
+        out = show(runner, "no_font_named_simsun")
+        check(re.search(r"any character set: face (?!宋体).*, glyphs missing: 4 of 4", out),
+              "Wine gives a dialog that asks for 宋体 a face with Chinese glyphs now")
+        check(re.search(r"GB2312: face .*, glyphs missing: 0 of 4", out),
+              "Wine no longer finds a Chinese face for 宋体 asked for with GB2312")
+
+
 def test_docked_icon_keeps_its_docking_size():
     # The reproduction starts tray hosts of its own.
     with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
@@ -65,4 +74,5 @@ def test_docked_icon_keeps_its_docking_size():
 if __name__ == "__main__":
     sys.exit(harness.run_tests([test_no_code_page_54936, test_reset_reads_as_orderly_close,
                                 test_reset_while_unselected_is_lost,
+                                test_no_font_named_simsun,
                                 test_docked_icon_keeps_its_docking_size]))
