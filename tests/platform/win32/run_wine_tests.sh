@@ -19,7 +19,7 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static -munic
 source "$source_dir/tests/support/xvfb.sh"
 
 export WINEPREFIX="$work_dir/wineprefix"
-export LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Keep Wine's menu entries and caches out of the real home folder.
 export HOME="$work_dir/home"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
@@ -38,7 +38,15 @@ cleanup() {
 trap cleanup EXIT
 start_xvfb
 
-# A crash must fail fast, not wait behind a dialog; this also creates the prefix.
-timeout --kill-after=10 180 wine reg add 'HKCU\Software\Wine\WineDbg' \
-    /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# Runs a Wine set-up step quietly, but says what it printed when it fails.
+wine_step() {
+    local output
+    if ! output=$(timeout --kill-after=10 300 wine "$@" 2>&1); then
+        echo "wine $* failed: $output" >&2
+        return 1
+    fi
+}
+wine_step wineboot -i
+# A crash must fail fast, not wait behind a dialog.
+wine_step reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
 timeout --kill-after=10 180 wine "$program"
