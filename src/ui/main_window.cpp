@@ -365,9 +365,10 @@ void MainWindow::_put_back(const std::vector<RemovedStock>& removed) {
 }
 
 QString MainWindow::_display_name(const QString& code) const {
+    const StockAliases aliases(_config);
     const Quote* quote = _monitor.quotes().find(code);
-    return quote ? StockAliases(_config).display_name(code, quote->name)
-                 : StockAliases(_config).alias(code).value_or(strip_prefix(code));
+    return quote ? aliases.display_name(code, quote->name)
+                 : aliases.alias(code).value_or(strip_prefix(code));
 }
 
 void MainWindow::_on_cell_double_clicked(int row, int column) {
