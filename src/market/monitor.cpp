@@ -337,8 +337,18 @@ bool QuoteMonitor::_market_due(Market market, const QDateTime& now) {
         day.closed_today = false;
         day.closed_checked_for.reset();
     }
-    return !day.closed_today &&
-           (is_trading_time(now, market) || _awaiting_closing_values(market, now));
+    return _market_live(market, now);
+}
+
+bool QuoteMonitor::_market_live(Market market, const QDateTime& now) const {
+    const MarketDay& day = _days[static_cast<std::size_t>(market)];
+    const bool closed_today =
+        day.closed_today && day.closed_checked_for == market_time(market, now).date();
+    return !closed_today && (is_trading_time(now, market) || _awaiting_closing_values(market, now));
+}
+
+bool QuoteMonitor::is_live(const QString& code) const {
+    return _market_live(market_of(code).value_or(Market::China), _clock->now());
 }
 
 bool QuoteMonitor::_should_fetch() {

@@ -72,6 +72,11 @@ public:
     void stop();
     void refresh_now();
 
+    // Whether the values of a code's market are meant to be live now: in its session or awaiting
+    // its closing values, the day not judged closed. Values of other markets are their last
+    // close, which stays true however old the newest reply is.
+    bool is_live(const QString& code) const;
+
     // The delay the timer was last started with while it runs; none while it is stopped.
     std::optional<int> armed_delay_ms() const;
 
@@ -100,6 +105,7 @@ private:
     // Whether the market's values are meant to be live now: in a session or awaiting its
     // closing values, and the day not judged closed.
     bool _market_due(Market market, const QDateTime& now);
+    bool _market_live(Market market, const QDateTime& now) const;
     bool _awaiting_closing_values(Market market, const QDateTime& now) const;
     std::vector<Market> _watched_markets() const;
     int _next_delay_ms();

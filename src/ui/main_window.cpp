@@ -188,8 +188,15 @@ void MainWindow::_connect_signals() {
     connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);
     connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
     connect(_table, &QTableWidget::customContextMenuRequested, this, &MainWindow::_on_table_menu);
-    connect(_freshness, &QuoteFreshness::stale_changed, &_manager, &FloatManager::set_stale);
-    connect(_freshness, &QuoteFreshness::stale_changed, this, &MainWindow::_paint_stale_values);
+    // The marker concerns the stocks whose market is meant to be live: a US stock is not stale
+    // in the mainland's session. It follows the markets as they open and close.
+    _manager.set_stale_scope([this](const QString& code) { return _monitor.is_live(code); });
+    connect(_freshness, &QuoteFreshness::stale_changed, this, &MainWindow::_show_staleness);
+    connect(&_monitor, &QuoteMonitor::heartbeat, this, [this] {
+        if (_freshness->stale_since()) {
+            _show_staleness();
+        }
+    });
     connect(_act_settings, &QAction::triggered, this, &MainWindow::float_settings_requested);
     connect(_act_app_settings, &QAction::triggered, this, &MainWindow::app_settings_requested);
     connect(_act_toggle_visibility, &QAction::triggered, this, &MainWindow::boss_key_requested);
@@ -400,9 +407,17 @@ void MainWindow::_edit_alerts(const QString& code) {
                          : QStringLiteral("已设置 %1 的价格提醒").arg(strip_prefix(code)));
 }
 
+void MainWindow::_show_staleness() {
+    _manager.set_stale(_freshness->stale_since());
+    _paint_stale_values();
+}
+
 void MainWindow::_paint_stale_values() {
-    const QBrush brush = _freshness->stale_since() ? QBrush(STALE_VALUE_COLOR) : QBrush();
+    const bool stale = _freshness->stale_since().has_value();
     for (int row = 0; row < _table->rowCount(); ++row) {
+        const QBrush brush = stale && row < _stocks.size() && _monitor.is_live(_stocks.at(row))
+                                 ? QBrush(STALE_VALUE_COLOR)
+                                 : QBrush();
         for (int column = 0; column < FIELD_ORDER.size(); ++column) {
             QTableWidgetItem* item = _table->item(row, column);
             if (item && is_value_field(FIELD_ORDER.at(column))) {

@@ -86,6 +86,7 @@ private slots:
     void table_and_windows_follow_aliases_however_written();
     void price_alert_fires_once_and_is_set_from_the_row_menu();
     void stale_values_turn_grey_and_dim_until_a_good_reply();
+    void stale_marker_follows_each_stocks_market();
     void removing_a_stock_drops_its_alias_and_alerts();
     void entries_that_are_no_market_code_are_neither_requested_nor_shown();
     void outside_texts_are_plain_and_cut_for_display();
@@ -537,6 +538,44 @@ void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
     rig.reply(quotes);
     QCOMPARE(rig.table()->item(0, 2)->foreground().style(), Qt::NoBrush);
     QVERIFY(!window->detail().contains(QStringLiteral("停在")));
+}
+
+void TestMainWindow::stale_marker_follows_each_stocks_market() {
+    Rig rig(Json{{"stocks", {"sh600519", "usAAPL"}}});
+    rig.window->show();
+    rig.manager->open({"sh600519", "price"});
+    rig.manager->open({"usAAPL", "price"});
+    const QuoteSnapshot quotes =
+        snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
+                     make_quote("usAAPL", QStringLiteral("苹果"), "271.42")});
+    rig.reply(quotes);
+    const auto grey = [&](int row) {
+        return rig.table()->item(row, 2)->foreground().style() != Qt::NoBrush;
+    };
+    const auto stopped = [&](const QString& code) {
+        return rig.floating({code, "price"})->detail().contains(QStringLiteral("停在"));
+    };
+
+    const auto fail_at = [&](QTime time) {
+        rig.clock.set(china_date_time(QDate(2024, 1, 8), time));
+        emit rig.fetcher->failed(QStringLiteral("超时"));
+        rig.monitor->stop();
+    };
+
+    // Failed requests through the mainland's morning, New York's night.
+    fail_at(QTime(11, 0));
+    QVERIFY(grey(0) && stopped("sh600519"));
+    QVERIFY(!grey(1) && !stopped("usAAPL"));
+
+    // Between the sessions the values are the last close, stale nowhere.
+    fail_at(QTime(18, 0));
+    QVERIFY(!grey(0) && !grey(1) && !stopped("sh600519") && !stopped("usAAPL"));
+
+    // New York's session, still failing: only the US stock is marked.
+    fail_at(QTime(22, 45));
+    fail_at(QTime(22, 46));
+    QVERIFY(!grey(0) && !stopped("sh600519"));
+    QVERIFY(grey(1) && stopped("usAAPL"));
 }
 
 void TestMainWindow::removing_a_stock_drops_its_alias_and_alerts() {
