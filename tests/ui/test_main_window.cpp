@@ -89,6 +89,7 @@ private slots:
     void stale_marker_follows_each_stocks_market();
     void removing_a_stock_drops_its_alias_and_alerts();
     void entries_that_are_no_market_code_are_neither_requested_nor_shown();
+    void a_mainland_watch_list_is_written_back_byte_for_byte();
     void outside_texts_are_plain_and_cut_for_display();
     void a_failed_save_is_told_in_the_status_bar();
 };
@@ -610,6 +611,20 @@ void TestMainWindow::entries_that_are_no_market_code_are_neither_requested_nor_s
         }
     }
     QVERIFY(rig.saved_document()["stocks"] == expected);
+}
+
+void TestMainWindow::a_mainland_watch_list_is_written_back_byte_for_byte() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz000001", "bj920118"}},
+                 {"windows", {{"sz000001|price", {{"open", false}, {"x", 1}, {"y", 2}}}}}});
+    QVERIFY(rig.config->save());
+    const QByteArray before = read_file(rig.path);
+
+    rig.window->show();
+    rig.add(QStringLiteral("600000"));
+    rig.table()->selectRow(3);
+    rig.toolbar_action(QStringLiteral("删除自选"))->trigger();
+    QVERIFY(wait_for_saves(*rig.config));
+    QCOMPARE(read_file(rig.path), before);
 }
 
 void TestMainWindow::outside_texts_are_plain_and_cut_for_display() {
