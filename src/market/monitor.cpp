@@ -223,6 +223,7 @@ void QuoteMonitor::set_codes(const QStringList& codes) {
         return;
     }
     _codes = unique;
+    _find_watched_markets();
     for (const QString& code : _quotes.codes()) {
         if (!_codes.contains(code)) {
             _quotes.remove(code);
@@ -276,7 +277,7 @@ void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
     const QDateTime now = _clock->now();
     bool all_closed_today = true;
     bool any_in_session = false;
-    for (const Market market : _watched_markets()) {
+    for (const Market market : _markets) {
         MarketDay& day = _days[static_cast<std::size_t>(market)];
         const QuoteSnapshot own = quotes_of(market, batch);
         if (const std::optional<QDateTime> newest = newest_quote_time(own, market);
@@ -316,19 +317,18 @@ void QuoteMonitor::_on_failed(const QString& message) {
     _schedule();
 }
 
-std::vector<Market> QuoteMonitor::_watched_markets() const {
-    std::vector<Market> markets;
+void QuoteMonitor::_find_watched_markets() {
+    _markets.clear();
     for (const Market market : ALL_MARKETS) {
         if (std::any_of(_codes.begin(), _codes.end(), [&](const QString& code) {
                 return market_of(code).value_or(Market::China) == market;
             })) {
-            markets.push_back(market);
+            _markets.push_back(market);
         }
     }
-    if (markets.empty()) {
-        markets.push_back(Market::China);
+    if (_markets.empty()) {
+        _markets.push_back(Market::China);
     }
-    return markets;
 }
 
 bool QuoteMonitor::_market_due(Market market, const QDateTime& now) {
@@ -353,8 +353,7 @@ bool QuoteMonitor::is_live(const QString& code) const {
 
 bool QuoteMonitor::_should_fetch() {
     const QDateTime now = _clock->now();
-    const std::vector<Market> markets = _watched_markets();
-    return std::any_of(markets.begin(), markets.end(),
+    return std::any_of(_markets.begin(), _markets.end(),
                        [&](Market market) { return _market_due(market, now); });
 }
 
@@ -378,8 +377,7 @@ int QuoteMonitor::_next_delay_ms() {
     }
     // At the interval while some market's values are live and past the start-of-day grace.
     const QDateTime now = _clock->now();
-    const std::vector<Market> markets = _watched_markets();
-    const bool live = std::any_of(markets.begin(), markets.end(), [&](Market market) {
+    const bool live = std::any_of(_markets.begin(), _markets.end(), [&](Market market) {
         return _market_due(market, now) && !in_close_judge_grace(now, market);
     });
     return to_timer_ms(live ? _interval_sec : std::max(_interval_sec, IDLE_INTERVAL_SEC));

@@ -107,7 +107,8 @@ private:
     bool _market_due(Market market, const QDateTime& now);
     bool _market_live(Market market, const QDateTime& now) const;
     bool _awaiting_closing_values(Market market, const QDateTime& now) const;
-    std::vector<Market> _watched_markets() const;
+    // The markets of the watched codes, the mainland's when there is none.
+    void _find_watched_markets();
     int _next_delay_ms();
     void _schedule();
 
@@ -117,6 +118,7 @@ private:
     QStringList _codes;
     QuoteSnapshot _quotes;
     qint64 _failures = 0;
+    std::vector<Market> _markets{Market::China};
     std::array<MarketDay, 3> _days;  // by Market
     bool _force_once = false;
     QTimer* _timer;
