@@ -16,7 +16,7 @@ QByteArray reply_for_800_stocks() {
     for (int i = 0; i < 800; ++i) {
         SimStock stock = names[static_cast<std::size_t>(i) % names.size()];
         stock.code = stock.code.left(2) + QString::number(600000 + i);
-        body += sim.entry(stock);
+        body += sim.entry(stock, stock.code);
     }
     return body;
 }

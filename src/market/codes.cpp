@@ -1,5 +1,6 @@
 #include "market/codes.h"
 
+#include <QHash>
 #include <algorithm>
 
 const std::vector<MarketRule> RULE_TABLE = {
@@ -19,6 +20,45 @@ std::optional<char16_t> ascii_digit(QChar ch) {
         return static_cast<char16_t>(u'0' + (ch.unicode() - 0xFF10));
     }
     return std::nullopt;
+}
+
+bool is_ascii_digit(QChar ch) {
+    return ch >= u'0' && ch <= u'9';
+}
+
+bool is_ascii_letter(QChar ch) {
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+}
+
+bool all_ascii_digits(QStringView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), is_ascii_digit);
+}
+
+// A US ticker in any case: "AAPL", "brk.b".
+bool is_ticker(QStringView text) {
+    return !text.isEmpty() && text.size() <= MAX_TICKER_CHARS && is_ascii_letter(text.front()) &&
+           std::all_of(text.begin(), text.end(), [](QChar ch) {
+               return is_ascii_letter(ch) || is_ascii_digit(ch) || ch == u'.';
+           });
+}
+
+// The text with full-width digits from a Chinese input method read as ASCII digits.
+QString with_ascii_digits(QStringView text) {
+    QString result;
+    result.reserve(text.size());
+    for (QChar ch : text) {
+        result.append(QChar(ascii_digit(ch).value_or(ch.unicode())));
+    }
+    return result;
+}
+
+QString hong_kong_code(QStringView digits) {
+    return QLatin1String(HONG_KONG_PREFIX) +
+           digits.toString().rightJustified(HONG_KONG_DIGITS, QLatin1Char('0'));
+}
+
+bool is_hong_kong_number(QStringView text) {
+    return text.size() <= HONG_KONG_DIGITS && all_ascii_digits(text);
 }
 
 }  // namespace
@@ -76,18 +116,80 @@ std::optional<QString> pick(const QString& number, const QStringList& available)
 }
 
 QString strip_prefix(const QString& code) {
-    if (code.size() > 6 && MARKET_PREFIXES.contains(code.left(2))) {
+    if ((code.size() > 6 && MARKET_PREFIXES.contains(code.left(2))) || is_market_code(code)) {
         return code.mid(2);
     }
     return code;
 }
 
 bool is_market_code(const QString& text) {
-    if (text.size() != 8 || !MARKET_PREFIXES.contains(text.left(2))) {
-        return false;
+    const QStringView rest = QStringView(text).mid(2);
+    if (MARKET_PREFIXES.contains(text.left(2))) {
+        return rest.size() == 6 && all_ascii_digits(rest);
     }
-    return std::all_of(text.begin() + 2, text.end(),
-                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (text.startsWith(QLatin1String(HONG_KONG_PREFIX))) {
+        return rest.size() == HONG_KONG_DIGITS && all_ascii_digits(rest);
+    }
+    if (text.startsWith(QLatin1String(US_PREFIX))) {
+        return is_ticker(rest) && rest.toString() == rest.toString().toUpper();
+    }
+    return false;
+}
+
+std::optional<Market> market_of(const QString& code) {
+    if (!is_market_code(code)) {
+        return std::nullopt;
+    }
+    if (code.startsWith(QLatin1String(HONG_KONG_PREFIX))) {
+        return Market::HongKong;
+    }
+    if (code.startsWith(QLatin1String(US_PREFIX))) {
+        return Market::US;
+    }
+    return Market::China;
+}
+
+QString exchange_name(const QString& code) {
+    static const QHash<QString, QString> names = {
+        {"sh", QStringLiteral("上海")}, {"sz", QStringLiteral("深圳")},
+        {"bj", QStringLiteral("北京")}, {"hk", QStringLiteral("香港")},
+        {"us", QStringLiteral("美国")},
+    };
+    return is_market_code(code) ? names.value(code.left(2)) : QString();
+}
+
+QStringList lookup_codes(const QString& text) {
+    const QString typed = with_ascii_digits(QStringView(text).trimmed());
+    const QString lower = typed.toLower();
+    const QStringView rest = QStringView(typed).mid(2);
+    if (MARKET_PREFIXES.contains(lower.left(2)) && rest.size() == 6 && all_ascii_digits(rest)) {
+        return {lower};
+    }
+    if (lower.startsWith(QLatin1String(HONG_KONG_PREFIX)) && is_hong_kong_number(rest)) {
+        return {hong_kong_code(rest)};
+    }
+    if (is_hong_kong_number(typed)) {
+        return {hong_kong_code(typed)};
+    }
+    QStringList codes;
+    // "usB" and the ticker "USB" both answer to "USB": both are asked, the prefix's reading first.
+    if (lower.startsWith(QLatin1String(US_PREFIX)) && is_ticker(rest)) {
+        codes.append(QLatin1String(US_PREFIX) + rest.toString().toUpper());
+    }
+    if (is_ticker(typed)) {
+        codes.append(QLatin1String(US_PREFIX) + typed.toUpper());
+    }
+    if (!codes.isEmpty()) {
+        return codes;
+    }
+    if (const std::optional<QString> number = extract_digits(typed)) {
+        return candidates(*number);
+    }
+    return {};
+}
+
+QString request_name(const QString& code) {
+    return market_of(code) == Market::HongKong ? QStringLiteral("r_") + code : code;
 }
 
 QString with_prefix(const QString& number, const QString& market) {

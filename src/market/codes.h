@@ -5,10 +5,18 @@
 #include <optional>
 #include <vector>
 
-// Stock numbers and the market codes the quote provider uses ("sh600577").
+// Stock numbers and the market codes the quote provider uses: "sh600577" on the mainland
+// exchanges, "hk00700" in Hong Kong, "usAAPL" in the US.
 
-// Market prefixes in their fallback order.
+// Mainland market prefixes in their fallback order.
 inline const QStringList MARKET_PREFIXES = {"sh", "sz", "bj"};
+inline constexpr char HONG_KONG_PREFIX[] = "hk";
+inline constexpr char US_PREFIX[] = "us";
+inline constexpr qsizetype HONG_KONG_DIGITS = 5;
+inline constexpr qsizetype MAX_TICKER_CHARS = 10;
+
+// The markets by the clock they trade on.
+enum class Market { China, HongKong, US };
 
 struct MarketRule {
     QStringList leading_digits;
@@ -23,7 +31,21 @@ std::optional<QString> extract_digits(const QString& text);
 std::optional<QString> rule_market(const QString& number);
 QStringList candidates(const QString& number);
 std::optional<QString> pick(const QString& number, const QStringList& available);
+// The code as users know it: "600577", "00700", "AAPL".
 QString strip_prefix(const QString& code);
-// A market prefix followed by exactly six ASCII digits, as the provider names an instrument.
+// A mainland prefix and six ASCII digits, "hk" and five ASCII digits, or "us" and an upper-case
+// ticker, as the provider names an instrument.
 bool is_market_code(const QString& text);
+std::optional<Market> market_of(const QString& code);
+// A short name of the code's exchange for telling apart answers to one number.
+QString exchange_name(const QString& code);
 QString with_prefix(const QString& number, const QString& market = {});
+
+// The market codes the user's input may stand for, the most likely first; empty when it stands
+// for none. A typed market prefix is honoured; one to five digits are a Hong Kong code; a ticker
+// (letters, digits and dots, starting with a letter) is a US code; else the first six digits
+// go to the mainland markets as `candidates` orders them.
+QStringList lookup_codes(const QString& text);
+// The name under which the provider is asked for a code: Hong Kong in its real-time form
+// ("r_hk00700"), the plain one being 15 minutes late.
+QString request_name(const QString& code);

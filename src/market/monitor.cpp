@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "market/market_hours.h"
 #include "market/quote_fetcher.h"
 
 namespace {
-
-const QTime MORNING_OPEN(9, 15);
-const QTime MORNING_CLOSE(11, 30);
-const QTime AFTERNOON_OPEN(13, 0);
-const QTime AFTERNOON_CLOSE(15, 0);
 
 bool is_weekday(const QDate& date) {
     return date.dayOfWeek() <= 5;
@@ -20,20 +16,42 @@ int clamp_interval(int seconds) {
     return std::max(seconds, QuoteMonitor::MIN_INTERVAL_SEC);
 }
 
-// The first `count` characters of a quote time as one number when they are all digits. For
-// yyyyMMdd and yyyyMMddHHmmss the numbers compare as the moments do, so a batch is searched
-// for its newest time without building a date for every quote.
+// How a market writes its quote times, 'd' standing for a digit.
+QStringView stamp_form(const Quote& quote) {
+    switch (market_of(quote.code).value_or(Market::China)) {
+        case Market::HongKong:
+            return u"dddd/dd/dd dd:dd:dd";
+        case Market::US:
+            return u"dddd-dd-dd dd:dd:dd";
+        case Market::China:
+            break;
+    }
+    return u"dddddddddddddd";
+}
+
+// The first `count` digits of a quote time written in its market's form, as one number; none for
+// a time in any other form. For yyyyMMdd and yyyyMMddHHmmss the numbers compare as the moments
+// do, so a batch is searched for its newest time without building a date for every quote.
 std::optional<qint64> stamp_number(const Quote& quote, qsizetype count) {
     const QStringView text = QStringView(quote.time).trimmed();
-    if (text.size() < count) {
-        return std::nullopt;
-    }
+    const QStringView form = stamp_form(quote);
     qint64 number = 0;
-    for (const QChar ch : text.first(count)) {
-        if (ch < u'0' || ch > u'9') {
+    qsizetype digits = 0;
+    for (qsizetype at = 0; digits < count; ++at) {
+        if (at >= text.size() || at >= form.size()) {
             return std::nullopt;
         }
-        number = number * 10 + (ch.unicode() - u'0');
+        const QChar ch = text[at];
+        if (form[at] != u'd') {
+            if (ch != form[at]) {
+                return std::nullopt;
+            }
+        } else if (ch >= u'0' && ch <= u'9') {
+            number = number * 10 + (ch.unicode() - u'0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
     }
     return number;
 }
@@ -83,31 +101,36 @@ int to_timer_ms(qint64 seconds) {
 
 }  // namespace
 
-bool is_trading_time(const QDateTime& now) {
-    const QDateTime china = to_china_time(now);
-    if (!is_weekday(china.date())) {
+bool is_trading_time(const QDateTime& now, Market market) {
+    const QDateTime local = market_time(market, now);
+    if (!is_weekday(local.date())) {
         return false;
     }
-    const QTime time = china.time();
-    return (time >= MORNING_OPEN && time <= MORNING_CLOSE) ||
-           (time >= AFTERNOON_OPEN && time <= AFTERNOON_CLOSE);
+    const QTime time = local.time();
+    const std::vector<Session>& sessions = market_hours(market).sessions;
+    return std::any_of(sessions.begin(), sessions.end(), [&](const Session& session) {
+        return time >= session.open && time <= session.close;
+    });
 }
 
-bool in_close_judge_grace(const QDateTime& now) {
-    const QTime time = to_china_time(now).time();
-    return is_trading_time(now) &&
-           MORNING_OPEN.msecsTo(time) < QuoteMonitor::CLOSE_JUDGE_DELAY_SEC * 1000 &&
-           time < AFTERNOON_OPEN;
+bool in_close_judge_grace(const QDateTime& now, Market market) {
+    const qint64 since_open =
+        market_hours(market).sessions.front().open.msecsTo(market_time(market, now).time());
+    return is_trading_time(now, market) && since_open >= 0 &&
+           since_open < QuoteMonitor::CLOSE_JUDGE_DELAY_SEC * 1000;
 }
 
-std::optional<QDateTime> recently_ended_session(const QDateTime& now) {
-    const QDateTime china = to_china_time(now);
-    if (!is_weekday(china.date())) {
+std::optional<QDateTime> recently_ended_session(const QDateTime& now, Market market) {
+    const QDate today = market_time(market, now).date();
+    if (!is_weekday(today)) {
         return std::nullopt;
     }
-    for (const QTime& end : {MORNING_CLOSE, AFTERNOON_CLOSE}) {
-        const QDateTime ended = china_date_time(china.date(), end);
-        const qint64 since = ended.msecsTo(china);
+    for (const Session& session : market_hours(market).sessions) {
+        if (!session.awaits_closing_values) {
+            continue;
+        }
+        const QDateTime ended = market_date_time(market, today, session.close);
+        const qint64 since = ended.msecsTo(now);
         if (since > 0 && since <= QuoteMonitor::CLOSING_WAIT_SEC * 1000) {
             return ended;
         }
@@ -120,25 +143,37 @@ std::optional<QDate> market_date(const QuoteSnapshot& quotes) {
     return newest ? std::optional<QDate>(date_of(*newest)) : std::nullopt;
 }
 
-std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes) {
-    // The provider stamps its times in China time.
+std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes, Market market) {
+    // The provider stamps each market's quotes on that market's clock.
     const std::optional<qint64> newest = newest_stamp(quotes, STAMP_DIGITS, valid_stamp);
-    return newest ? std::optional<QDateTime>(china_date_time(date_of(*newest / TIME_SCALE),
-                                                             time_of(*newest % TIME_SCALE)))
+    return newest ? std::optional<QDateTime>(market_date_time(market, date_of(*newest / TIME_SCALE),
+                                                              time_of(*newest % TIME_SCALE)))
                   : std::nullopt;
 }
 
-MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes) {
-    if (!market_date(quotes) || !is_trading_time(now) || in_close_judge_grace(now)) {
+MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes,
+                                    Market market) {
+    if (!market_date(quotes) || !is_trading_time(now, market) ||
+        in_close_judge_grace(now, market)) {
         return MarketJudgement::Undecided;
     }
     // One stock suspended for weeks, or delisted and still answering, must not close the day.
-    const QDate today = to_china_time(now).date();
+    const QDate today = market_time(market, now).date();
     const qint64 today_number = today.year() * 10000 + today.month() * 100 + today.day();
     const bool traded_today = std::any_of(quotes.begin(), quotes.end(), [&](const Quote& quote) {
         return stamp_number(quote, DATE_DIGITS) == today_number;
     });
     return traded_today ? MarketJudgement::Open : MarketJudgement::Closed;
+}
+
+QuoteSnapshot quotes_of(Market market, const QuoteSnapshot& quotes) {
+    QuoteSnapshot own;
+    for (const Quote& quote : quotes) {
+        if (market_of(quote.code).value_or(Market::China) == market) {
+            own.insert(quote);
+        }
+    }
+    return own;
 }
 
 QuoteMonitor::QuoteMonitor(QuoteFetcher* fetcher, int interval_sec, QObject* parent,
@@ -188,6 +223,7 @@ void QuoteMonitor::set_codes(const QStringList& codes) {
         return;
     }
     _codes = unique;
+    _find_watched_markets();
     for (const QString& code : _quotes.codes()) {
         if (!_codes.contains(code)) {
             _quotes.remove(code);
@@ -252,20 +288,28 @@ void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
     for (const Quote& quote : batch) {
         _quotes.insert(quote);
     }
-    if (const std::optional<QDateTime> newest = newest_quote_time(batch);
-        newest && (!_newest_quote_time || *newest > *_newest_quote_time)) {
-        _newest_quote_time = newest;
-    }
     const QDateTime now = _clock->now();
-    const MarketJudgement judgement = judge_market_closed(now, batch);
-    if (judgement != MarketJudgement::Undecided) {
-        _closed_checked_for = to_china_time(now).date();
-        _closed_today = judgement == MarketJudgement::Closed;
+    bool all_closed_today = true;
+    bool any_in_session = false;
+    for (const Market market : _markets) {
+        MarketDay& day = _days[static_cast<std::size_t>(market)];
+        const QuoteSnapshot own = quotes_of(market, batch);
+        if (const std::optional<QDateTime> newest = newest_quote_time(own, market);
+            newest && (!day.newest_quote_time || *newest > *day.newest_quote_time)) {
+            day.newest_quote_time = newest;
+        }
+        const MarketJudgement judgement = judge_market_closed(now, own, market);
+        if (judgement != MarketJudgement::Undecided) {
+            day.closed_checked_for = market_time(market, now).date();
+            day.closed_today = judgement == MarketJudgement::Closed;
+        }
+        all_closed_today = all_closed_today && day.closed_today;
+        any_in_session = any_in_session || is_trading_time(now, market);
     }
     QString note;
-    if (_closed_today) {
+    if (all_closed_today) {
         note = QStringLiteral(" · 今日休市");
-    } else if (!is_trading_time(now)) {
+    } else if (!any_in_session) {
         note = QStringLiteral(" · 非交易时段");
     }
     emit status_changed(QStringLiteral("已更新 %1 只 · %2")
@@ -287,28 +331,59 @@ void QuoteMonitor::_on_failed(const QString& message) {
     _schedule();
 }
 
-bool QuoteMonitor::_should_fetch() {
-    const QDateTime now = _clock->now();
-    if (_closed_checked_for != to_china_time(now).date()) {
-        _closed_today = false;
-        _closed_checked_for.reset();
+void QuoteMonitor::_find_watched_markets() {
+    _markets.clear();
+    for (const Market market : ALL_MARKETS) {
+        if (std::any_of(_codes.begin(), _codes.end(), [&](const QString& code) {
+                return market_of(code).value_or(Market::China) == market;
+            })) {
+            _markets.push_back(market);
+        }
     }
-    return in_session();
+    if (_markets.empty()) {
+        _markets.push_back(Market::China);
+    }
+}
+
+bool QuoteMonitor::_market_due(Market market, const QDateTime& now) {
+    MarketDay& day = _days[static_cast<std::size_t>(market)];
+    if (day.closed_checked_for != market_time(market, now).date()) {
+        day.closed_today = false;
+        day.closed_checked_for.reset();
+    }
+    return _market_live(market, now);
+}
+
+bool QuoteMonitor::_market_live(Market market, const QDateTime& now) const {
+    const MarketDay& day = _days[static_cast<std::size_t>(market)];
+    const bool closed_today =
+        day.closed_today && day.closed_checked_for == market_time(market, now).date();
+    return !closed_today && (is_trading_time(now, market) || _awaiting_closing_values(market, now));
+}
+
+bool QuoteMonitor::is_live(const QString& code) const {
+    return _market_live(market_of(code).value_or(Market::China), _clock->now());
 }
 
 bool QuoteMonitor::in_session() const {
     const QDateTime now = _clock->now();
-    // A judgement of another day no longer holds.
-    const bool closed = _closed_today && _closed_checked_for == to_china_time(now).date();
-    return !closed && (is_trading_time(now) || _awaiting_closing_values(now));
+    return std::any_of(_markets.begin(), _markets.end(),
+                       [&](Market market) { return _market_live(market, now); });
 }
 
-bool QuoteMonitor::_awaiting_closing_values(const QDateTime& now) const {
-    const std::optional<QDateTime> ended = recently_ended_session(now);
+bool QuoteMonitor::_should_fetch() {
+    const QDateTime now = _clock->now();
+    return std::any_of(_markets.begin(), _markets.end(),
+                       [&](Market market) { return _market_due(market, now); });
+}
+
+bool QuoteMonitor::_awaiting_closing_values(Market market, const QDateTime& now) const {
+    const std::optional<QDateTime> ended = recently_ended_session(now, market);
+    const std::optional<QDateTime>& newest =
+        _days[static_cast<std::size_t>(market)].newest_quote_time;
     // The provider stamps replies with its own snapshot time, which runs on after the end: the
     // first one well past the end carries the closing values.
-    return ended &&
-           !(_newest_quote_time && *_newest_quote_time >= ended->addSecs(CLOSING_SETTLED_SEC));
+    return ended && !(newest && *newest >= ended->addSecs(CLOSING_SETTLED_SEC));
 }
 
 int QuoteMonitor::_next_delay_ms() {
@@ -320,11 +395,12 @@ int QuoteMonitor::_next_delay_ms() {
         }
         return to_timer_ms(std::min<qint64>(seconds, MAX_BACKOFF_SEC));
     }
-    const qint64 idle = std::max(_interval_sec, IDLE_INTERVAL_SEC);
-    if (!_should_fetch() || in_close_judge_grace(_clock->now())) {
-        return to_timer_ms(idle);
-    }
-    return to_timer_ms(_interval_sec);
+    // At the interval while some market's values are live and past the start-of-day grace.
+    const QDateTime now = _clock->now();
+    const bool live = std::any_of(_markets.begin(), _markets.end(), [&](Market market) {
+        return _market_due(market, now) && !in_close_judge_grace(now, market);
+    });
+    return to_timer_ms(live ? _interval_sec : std::max(_interval_sec, IDLE_INTERVAL_SEC));
 }
 
 void QuoteMonitor::_schedule() {

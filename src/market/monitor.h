@@ -5,36 +5,46 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "base/clock.h"
 #include "config/settings.h"
+#include "market/codes.h"
 #include "market/quote.h"
 
 class QuoteFetcher;
 
 enum class MarketJudgement { Closed, Open, Undecided };
 
-// Every judgement of market time reads `now` as China time, whatever the computer's zone.
+// Every judgement of market time reads `now` on the market's own clock, whatever the computer's
+// zone; the mainland market is the one meant when none is named.
 
-// Monday to Friday, 09:15:00–11:30:00 and 13:00:00–15:00:00, both ends included.
-bool is_trading_time(const QDateTime& now);
-// The first five minutes of the morning session, when quotes may still carry the previous
-// trading day's time.
-bool in_close_judge_grace(const QDateTime& now);
-// The end of the session that ended at most `CLOSING_WAIT_SEC` before `now`, on a weekday;
-// none at any other time.
-std::optional<QDateTime> recently_ended_session(const QDateTime& now);
-// The newest date among the quote times that start with a valid yyyyMMdd.
+// Monday to Friday within one of the market's sessions, both ends included.
+bool is_trading_time(const QDateTime& now, Market market = Market::China);
+// The first five minutes of the market's first session, when quotes may still carry the
+// previous trading day's time.
+bool in_close_judge_grace(const QDateTime& now, Market market = Market::China);
+// The end of the session that ended at most `CLOSING_WAIT_SEC` before `now`, on a weekday, when
+// that session awaits its closing values; none at any other time.
+std::optional<QDateTime> recently_ended_session(const QDateTime& now,
+                                                Market market = Market::China);
+// The newest date among the quote times that start with a valid date.
 std::optional<QDate> market_date(const QuoteSnapshot& quotes);
-// The newest of the quote times that are a valid yyyyMMddHHmmss, as a China time.
-std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes);
-// Closed when the batch has dates and none of them is today's; undecided while dates cannot
-// be trusted.
-MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes);
+// The newest of the quote times that are a valid date and time, read on the market's clock.
+std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes,
+                                           Market market = Market::China);
+// Closed when the batch has dates and none of them is the market's today; undecided while
+// dates cannot be trusted. The batch holds quotes of that market only.
+MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes,
+                                    Market market = Market::China);
+// The quotes of one market, in their order.
+QuoteSnapshot quotes_of(Market market, const QuoteSnapshot& quotes);
 
 // Decides when to ask for quotes, keeps the latest quote of every watched stock and
-// broadcasts the snapshot and a status line after every attempt.
+// broadcasts the snapshot and a status line after every attempt. Each watched market keeps its
+// own sessions, closing fetch and day off; requests run while any of them is due.
 class QuoteMonitor final : public QObject {
     Q_OBJECT
 
@@ -68,6 +78,11 @@ public:
     // have no quote yet: they stand until replies replace them.
     void show_cached(const QuoteSnapshot& cached, const QDateTime& replied_at);
 
+    // Whether the values of a code's market are meant to be live now: in its session or awaiting
+    // its closing values, the day not judged closed. Values of other markets are their last
+    // close, which stays true however old the newest reply is.
+    bool is_live(const QString& code) const;
+
     // The delay the timer was last started with while it runs; none while it is stopped.
     std::optional<int> armed_delay_ms() const;
 
@@ -87,8 +102,21 @@ private:
     void _tick();
     void _on_fetched(const QuoteSnapshot& batch);
     void _on_failed(const QString& message);
+    // What the monitor knows of one market's day.
+    struct MarketDay {
+        bool closed_today = false;
+        std::optional<QDate> closed_checked_for;  // on the market's clock
+        std::optional<QDateTime> newest_quote_time;
+    };
+
     bool _should_fetch();
-    bool _awaiting_closing_values(const QDateTime& now) const;
+    // Whether the market's values are meant to be live now: in a session or awaiting its
+    // closing values, and the day not judged closed.
+    bool _market_due(Market market, const QDateTime& now);
+    bool _market_live(Market market, const QDateTime& now) const;
+    bool _awaiting_closing_values(Market market, const QDateTime& now) const;
+    // The markets of the watched codes, the mainland's when there is none.
+    void _find_watched_markets();
     int _next_delay_ms();
     void _schedule();
 
@@ -98,9 +126,8 @@ private:
     QStringList _codes;
     QuoteSnapshot _quotes;
     qint64 _failures = 0;
-    bool _closed_today = false;
-    std::optional<QDate> _closed_checked_for;  // a China date
-    std::optional<QDateTime> _newest_quote_time;
+    std::vector<Market> _markets{Market::China};
+    std::array<MarketDay, 3> _days;  // by Market
     bool _force_once = false;
     QTimer* _timer;
 };

@@ -3,6 +3,7 @@
 #include "market/codes.h"
 
 #include <QList>
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -57,18 +58,39 @@ QString signed_text(const QString& text) {
     return *above_zero ? QLatin1Char('+') + trimmed : trimmed;
 }
 
-// Whether text[at...] holds a market code: two lower-case letters and six digits.
-bool market_code_at(QStringView text, qsizetype at) {
-    if (at + 8 > text.size()) {
-        return false;
+bool is_upper_ascii(QChar ch) {
+    return ch >= u'A' && ch <= u'Z';
+}
+
+// The length of the market code at text[at...] up to the '=' that ends an entry's name: two
+// lower-case letters and six digits, "hk" and five digits, or "us" and a ticker of upper-case
+// letters, digits and dots; 0 when there is none. Checked here, before any copy is made.
+qsizetype market_code_length_at(QStringView text, qsizetype at) {
+    qsizetype end = at;
+    while (end < text.size() && end - at < 2 + MAX_TICKER_CHARS && text[end] != u'=') {
+        ++end;
     }
-    for (qsizetype i = 0; i < 8; ++i) {
-        const QChar ch = text[at + i];
-        if (i < 2 ? !is_lower_ascii(ch) : !is_ascii_digit(ch)) {
-            return false;
-        }
+    const QStringView code = text.sliced(at, end - at);
+    if (end >= text.size() || text[end] != u'=' || code.size() < 3 || !is_lower_ascii(code[0]) ||
+        !is_lower_ascii(code[1])) {
+        return 0;
     }
-    return true;
+    const QStringView rest = code.sliced(2);
+    const bool all_digits = std::all_of(rest.begin(), rest.end(), is_ascii_digit);
+    if (code.startsWith(u"us")) {
+        return is_upper_ascii(rest.front()) && std::all_of(rest.begin(), rest.end(),
+                                                           [](QChar ch) {
+                                                               return is_upper_ascii(ch) ||
+                                                                      is_ascii_digit(ch) ||
+                                                                      ch == u'.';
+                                                           })
+                   ? code.size()
+                   : 0;
+    }
+    if (code.startsWith(u"hk")) {
+        return all_digits && rest.size() == HONG_KONG_DIGITS ? code.size() : 0;
+    }
+    return all_digits && rest.size() == 6 ? code.size() : 0;
 }
 
 // The first MIN_FIELDS "~"-separated fields of a body; false when it has fewer. The rest
@@ -187,10 +209,14 @@ QuoteSnapshot parse_quotes(QStringView text) {
     // Position of the next '"' at or after a point; one forward scan keeps parsing linear.
     qsizetype next_quote_mark = -1;
     while ((from = text.indexOf(opening, from)) >= 0) {
-        const qsizetype code_at = from + 2;
-        const qsizetype body_at = code_at + 10;  // 8 code characters, '=' and '"'
-        if (!market_code_at(text, code_at) || body_at > text.size() || text[code_at + 8] != u'=' ||
-            text[code_at + 9] != u'"') {
+        qsizetype code_at = from + 2;
+        // Hong Kong's real-time entries are named "r_hk00700"; the quote is kept as "hk00700".
+        if (text.sliced(code_at).startsWith(u"r_hk")) {
+            code_at += 2;
+        }
+        const qsizetype code_length = market_code_length_at(text, code_at);
+        const qsizetype body_at = code_at + code_length + 2;  // the code, '=' and '"'
+        if (code_length == 0 || body_at > text.size() || text[body_at - 1] != u'"') {
             from += 1;
             continue;
         }
@@ -207,7 +233,7 @@ QuoteSnapshot parse_quotes(QStringView text) {
             continue;
         }
         Quote quote;
-        quote.code = text.sliced(code_at, 8).toString();
+        quote.code = text.sliced(code_at, code_length).toString();
         quote.name = fields[IDX_NAME].trimmed().toString();
         quote.price = fields[IDX_PRICE].trimmed().toString();
         quote.prev_close = fields[IDX_PREV_CLOSE].trimmed().toString();

@@ -9,12 +9,14 @@
 // One stock's snapshot, every value kept as the provider's text so that prices show the
 // provider's own digits.
 struct Quote {
-    QString code;  // market code, "sh600577"
+    QString code;  // market code, "sh600577", "hk00700", "usAAPL"
     QString name;
     QString price;
     QString prev_close;
     QString open;
-    QString time;  // yyyyMMddhhmmss
+    // In the market's own time: yyyyMMddHHmmss on the mainland, "yyyy/MM/dd HH:mm:ss" in Hong
+    // Kong, "yyyy-MM-dd HH:mm:ss" in New York.
+    QString time;
     QString change;
     QString change_pct;
 
@@ -72,6 +74,6 @@ inline constexpr int IDX_TIME = 30;
 inline constexpr int IDX_CHANGE = 31;
 inline constexpr int IDX_CHANGE_PCT = 32;
 
-// Every entry v_<code>="<body>" of a decoded reply with at least 33 fields, in order of
-// first appearance; a repeated code takes the later entry at the earlier place.
+// Every entry v_<code>="<body>" (v_r_<code> for Hong Kong) of a decoded reply with at least 33
+// fields, in order of first appearance; a repeated code takes the later entry at the earlier place.
 QuoteSnapshot parse_quotes(QStringView text);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "market/codes.h"
 #include "market/gbk.h"
 
 namespace {
@@ -63,7 +64,12 @@ QUrl quote_request_url(const QUrl& endpoint, const QStringList& codes) {
     QUrl url = endpoint;
     // Market codes need no escaping; anything else in a hand-edited list is escaped rather
     // than allowed to change the address.
-    url.setPath(QStringLiteral("/q=") + codes.join(u','), QUrl::DecodedMode);
+    QStringList names;
+    names.reserve(codes.size());
+    for (const QString& code : codes) {
+        names.append(request_name(code));
+    }
+    url.setPath(QStringLiteral("/q=") + names.join(u','), QUrl::DecodedMode);
     return url;
 }
 

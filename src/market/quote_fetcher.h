@@ -22,8 +22,8 @@ inline constexpr char QUOTE_USER_AGENT[] = "Mozilla/5.0 (Windows NT 10.0; Win64;
 // The endpoint in force: the environment override when it is valid, else the default. An
 // invalid override is reported with one line on standard error.
 QUrl quote_endpoint();
-// The request address for a cleaned list of codes: the endpoint, "/q=" and the codes joined by
-// commas.
+// The request address for a cleaned list of codes: the endpoint, "/q=" and the codes' request
+// names joined by commas.
 QUrl quote_request_url(const QUrl& endpoint, const QStringList& codes);
 
 // Asks the provider for a list of stocks in one GET, one request at a time.

@@ -29,6 +29,10 @@ std::optional<QString> QuoteFreshness::stale_marker() const {
     return stale_marker_text(*stopped_at, clock.local_time(clock.now()));
 }
 
+bool QuoteFreshness::showing_cached() const {
+    return _cached_reply && !_last_reply;
+}
+
 std::optional<int> QuoteFreshness::armed_deadline_ms() const {
     if (!_deadline->isActive()) {
         return std::nullopt;
@@ -60,7 +64,7 @@ void QuoteFreshness::_on_deadline() {
 
 void QuoteFreshness::_judge(const QDateTime& now, bool in_session) {
     _deadline->stop();
-    if (_cached_reply && !_last_reply) {
+    if (showing_cached()) {
         // Values from an earlier run stay marked until this run has values of its own.
         return;
     }

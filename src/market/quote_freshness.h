@@ -26,6 +26,8 @@ public:
     std::optional<QDateTime> stale_since() const;
     // The marker's text on the monitor's clock while the values are stale; none while fresh.
     std::optional<QString> stale_marker() const;
+    // Whether the values on show are still those kept from an earlier run.
+    bool showing_cached() const;
     // The delay the deadline timer was last started with while it runs; none while it is
     // stopped.
     std::optional<int> armed_deadline_ms() const;

@@ -197,9 +197,15 @@ void MainWindow::_connect_signals() {
     connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);
     connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
     connect(_table, &QTableWidget::customContextMenuRequested, this, &MainWindow::_on_table_menu);
-    connect(_freshness, &QuoteFreshness::stale_changed, this, [this] {
-        _manager.set_stale(_freshness->stale_marker());
-        _paint_stale_values();
+    // The marker concerns the stocks whose market is meant to be live (a US stock is not stale
+    // in the mainland's session) and every stock while the values are those of an earlier run.
+    // It follows the markets as they open and close.
+    _manager.set_stale_scope([this](const QString& code) { return _marks_stale(code); });
+    connect(_freshness, &QuoteFreshness::stale_changed, this, &MainWindow::_show_staleness);
+    connect(&_monitor, &QuoteMonitor::heartbeat, this, [this] {
+        if (_freshness->stale_since()) {
+            _show_staleness();
+        }
     });
     connect(_act_settings, &QAction::triggered, this, &MainWindow::float_settings_requested);
     connect(_act_app_settings, &QAction::triggered, this, &MainWindow::app_settings_requested);
@@ -435,17 +441,28 @@ void MainWindow::_edit_alerts(const QString& code) {
                          : QStringLiteral("已设置 %1 的价格提醒").arg(strip_prefix(code)));
 }
 
+bool MainWindow::_marks_stale(const QString& code) const {
+    return _freshness->showing_cached() || _monitor.is_live(code);
+}
+
+void MainWindow::_show_staleness() {
+    _manager.set_stale(_freshness->stale_marker());
+    _paint_stale_values();
+}
+
 void MainWindow::_paint_stale_values() {
     const std::optional<QString> marker = _freshness->stale_marker();
-    const QBrush brush = marker ? QBrush(STALE_VALUE_COLOR) : QBrush();
     for (int row = 0; row < _table->rowCount(); ++row) {
+        const std::optional<QString> row_marker =
+            row < _stocks.size() && _marks_stale(_stocks.at(row)) ? marker : std::nullopt;
+        const QBrush brush = row_marker ? QBrush(STALE_VALUE_COLOR) : QBrush();
         for (int column = 0; column < FIELD_ORDER.size(); ++column) {
             QTableWidgetItem* item = _table->item(row, column);
             if (item && is_value_field(FIELD_ORDER.at(column))) {
                 item->setForeground(brush);
-                item->setToolTip(marker.value_or(QString()));
+                item->setToolTip(row_marker.value_or(QString()));
                 // Read out with the value, and by the whole-program tests.
-                item->setData(Qt::AccessibleDescriptionRole, marker.value_or(QString()));
+                item->setData(Qt::AccessibleDescriptionRole, row_marker.value_or(QString()));
             }
         }
     }

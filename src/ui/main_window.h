@@ -98,6 +98,8 @@ private:
     void _on_table_menu(const QPoint& position);
     void _edit_alias(const QString& code);
     void _edit_alerts(const QString& code);
+    bool _marks_stale(const QString& code) const;
+    void _show_staleness();
     void _paint_stale_values();
 
     void _on_hidden_changed(bool hidden);

@@ -1,11 +1,11 @@
 #include "ui/stock_lookup.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <utility>
 
 #include "market/codes.h"
@@ -19,14 +19,18 @@ StockLookup::StockLookup(std::function<bool(const QString&)> is_watched, QWidget
     auto* query_row = new QHBoxLayout();
     _code_input = new QLineEdit(this);
     _code_input->setObjectName(QStringLiteral("code_input"));
-    _code_input->setPlaceholderText(QStringLiteral("输入 6 位股票代码，如 600577"));
-    _code_input->setMaxLength(10);
+    _code_input->setPlaceholderText(QStringLiteral("输入股票代码，如 600577、00700、AAPL"));
+    _code_input->setMaxLength(16);
     _query_button = new QPushButton(QStringLiteral("查询"), this);
     _query_button->setObjectName(QStringLiteral("query_button"));
     _add_button = new QPushButton(QStringLiteral("加入自选"), this);
     _add_button->setObjectName(QStringLiteral("add_button"));
     _add_button->setEnabled(false);
+    _choices = new QComboBox(this);
+    _choices->setObjectName(QStringLiteral("lookup_choices"));
+    _choices->setVisible(false);
     query_row->addWidget(_code_input, 1);
+    query_row->addWidget(_choices);
     query_row->addWidget(_query_button);
     query_row->addWidget(_add_button);
     layout->addLayout(query_row);
@@ -43,6 +47,7 @@ StockLookup::StockLookup(std::function<bool(const QString&)> is_watched, QWidget
     connect(_add_button, &QPushButton::clicked, this, &StockLookup::_on_add);
     connect(_fetcher, &QuoteFetcher::fetched, this, &StockLookup::_on_result);
     connect(_fetcher, &QuoteFetcher::failed, this, &StockLookup::_on_failed);
+    connect(_choices, &QComboBox::currentIndexChanged, this, &StockLookup::_show_choice);
 }
 
 void StockLookup::offer_taken() {
@@ -50,57 +55,70 @@ void StockLookup::offer_taken() {
 }
 
 void StockLookup::_on_query() {
-    const std::optional<QString> number = extract_digits(_code_input->text());
-    if (!number) {
-        _result->setText(QStringLiteral("请输入 6 位数字股票代码"));
+    const QStringList codes = lookup_codes(_code_input->text());
+    if (codes.isEmpty()) {
+        _result->setText(QStringLiteral("请输入股票代码：A 股 6 位数字、港股 5 位数字或美股代码"));
         _add_button->setEnabled(false);
         return;
     }
     if (_fetcher->busy()) {
         return;
     }
-    _pending_number = number;
-    _pending_code.reset();
+    _pending_codes = codes;
+    _pending_text = _code_input->text().trimmed();
+    _answers = {};
+    _choices->clear();
+    _choices->setVisible(false);
     _add_button->setEnabled(false);
     _result->setText(QStringLiteral("查询中…"));
-    // Never refused: the fetcher is idle and a number always has candidates.
-    static_cast<void>(_fetcher->fetch(candidates(*number)));
+    // Never refused: the fetcher is idle and the list is not empty.
+    static_cast<void>(_fetcher->fetch(codes));
 }
 
 void StockLookup::_on_result(const QuoteSnapshot& quotes) {
-    if (!_pending_number) {
+    if (_pending_codes.isEmpty()) {
         return;
     }
-    const QStringList codes = quotes.codes();
-    const std::optional<QString> code = pick(*_pending_number, codes);
-    if (!code) {
-        _result->setText(QStringLiteral("未查询到 %1 的行情，不能添加").arg(*_pending_number));
-        return;
-    }
-    _pending_code = code;
-
-    QStringList others;
-    for (const QString& other : codes) {
-        if (other != *code) {
-            others << other;
+    _answers = {};
+    for (const QString& code : _pending_codes) {
+        if (const Quote* quote = quotes.find(code)) {
+            _answers.insert(*quote);
         }
     }
-    std::sort(others.begin(), others.end());
-    QString note;
-    if (!others.isEmpty()) {
-        note = QStringLiteral("（同号还匹配 %1，按规则选用 %2）")
-                   .arg(others.join(QStringLiteral(", ")), *code);
+    // Filled with its signals held, so that the label is written once, below.
+    const QSignalBlocker hold(_choices);
+    _choices->clear();
+    if (_answers.empty()) {
+        _choices->setVisible(false);
+        _result->setText(
+            QStringLiteral("未查询到 %1 的行情，不能添加").arg(cut_for_display(_pending_text)));
+        return;
     }
+    for (const Quote& quote : _answers) {
+        _choices->addItem(cut_for_display(quote.name) + QChar(0x3000) + strip_prefix(quote.code) +
+                              QChar(0x3000) + exchange_name(quote.code),
+                          quote.code);
+    }
+    _choices->setCurrentIndex(0);
+    _choices->setVisible(_answers.size() > 1);
+    _show_choice();
+}
 
-    const Quote* quote = quotes.find(*code);
-    QString text = cut_for_display(quote->name) + QChar(0x3000) + strip_prefix(*code) +
-                   QChar(0x3000) + QStringLiteral("现价 ") + cut_for_display(quote->price) + note;
-    if (_is_watched(*code)) {
-        _add_button->setEnabled(false);
-        text += QStringLiteral(" · 已在自选股中");
-    } else {
-        _add_button->setEnabled(true);
+void StockLookup::_show_choice() {
+    const Quote* quote = _answers.find(_choices->currentData().toString());
+    if (!quote) {
+        return;
     }
+    QString text = cut_for_display(quote->name) + QChar(0x3000) + strip_prefix(quote->code) +
+                   QChar(0x3000) + QStringLiteral("现价 ") + cut_for_display(quote->price);
+    if (_answers.size() > 1) {
+        text += QStringLiteral("（%1 个市场有此代码，可在列表中另选）").arg(_answers.size());
+    }
+    const bool watched = _is_watched(quote->code);
+    if (watched) {
+        text += QStringLiteral(" · 已在自选股中");
+    }
+    _add_button->setEnabled(!watched);
     _result->setText(text);
 }
 
@@ -110,7 +128,7 @@ void StockLookup::_on_failed(const QString& message) {
 }
 
 void StockLookup::_on_add() {
-    if (_pending_code) {
-        emit add_requested(*_pending_code);
+    if (const Quote* quote = _answers.find(_choices->currentData().toString())) {
+        emit add_requested(quote->code);
     }
 }

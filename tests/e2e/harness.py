@@ -366,7 +366,7 @@ class QuoteSim:
         lists = []
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
             for line in log:
-                match = re.search(r"/q=([A-Za-z0-9,]+)", line)
+                match = re.search(r"/q=([A-Za-z0-9_.,]+)", line)
                 if match:
                     lists.append(match.group(1).split(","))
         return lists

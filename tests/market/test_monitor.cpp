@@ -38,6 +38,13 @@ QuoteSnapshot batch_dated(const QString& time) {
     return batch_dated(QStringList{time});
 }
 
+// One quote of a code at a quote time written as its market writes it.
+QuoteSnapshot quote_of(const QString& code, const QString& time) {
+    QuoteSnapshot quotes;
+    quotes.insert(Quote{code, "名称", "10.00", "", "", time, "", ""});
+    return quotes;
+}
+
 }  // namespace
 
 class TestMonitor : public QObject {
@@ -656,6 +663,182 @@ private slots:
         QCOMPARE(_statuses.last(), QStringLiteral("已更新 2 只 · 09:25:00 · 今日休市"));
         _fire();
         QCOMPARE(_requests(), 4);
+    }
+
+    // Each market on its own clock: with only its stocks watched, the delay after a reply
+    // tells whether requests run at the interval (4 s) or the monitor only wakes (60 s).
+    void other_markets_refresh_in_their_own_sessions_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QDateTime>("now");  // built from China time
+        QTest::addColumn<int>("delay_ms");
+        // New York keeps standard time (UTC-5) in January: 09:30 there is 22:30 in China.
+        const QDate winter_monday(2024, 1, 8);
+        QTest::newRow("US winter, before the open")
+            << "usAAPL" << china(winter_monday, "22:29:59") << 60000;
+        QTest::newRow("US winter, the open's grace")
+            << "usAAPL" << china(winter_monday, "22:30:00") << 60000;
+        QTest::newRow("US winter, 09:45 in New York")
+            << "usAAPL" << china(winter_monday, "22:45:00") << 4000;
+        QTest::newRow("US winter, summer's open is too early")
+            << "usAAPL" << china(winter_monday, "21:45:00") << 60000;
+        QTest::newRow("US winter, the close")
+            << "usAAPL" << china(winter_monday.addDays(1), "05:00:00") << 4000;
+        QTest::newRow("US winter, after the close's wait")
+            << "usAAPL" << china(winter_monday.addDays(1), "05:03:00.001") << 60000;
+        QTest::newRow("US winter, A-share session")
+            << "usAAPL" << china(winter_monday, "10:00:00") << 60000;
+        // Daylight saving time (UTC-4) from July: 09:30 there is 21:30 in China.
+        const QDate summer_monday(2024, 7, 8);
+        QTest::newRow("US summer, before the open")
+            << "usAAPL" << china(summer_monday, "21:29:59") << 60000;
+        QTest::newRow("US summer, 09:45 in New York")
+            << "usAAPL" << china(summer_monday, "21:45:00") << 4000;
+        QTest::newRow("US summer, the close")
+            << "usAAPL" << china(summer_monday.addDays(1), "04:00:00") << 4000;
+        QTest::newRow("US summer, winter's close is too late")
+            << "usAAPL" << china(summer_monday.addDays(1), "04:30:00") << 60000;
+        // The clocks change on the second Sunday of March and the first Sunday of November.
+        QTest::newRow("US, Friday before March's change")
+            << "usAAPL" << china(QDate(2024, 3, 8), "21:45:00") << 60000;
+        QTest::newRow("US, Monday after March's change")
+            << "usAAPL" << china(QDate(2024, 3, 11), "21:45:00") << 4000;
+        QTest::newRow("US, Friday before November's change")
+            << "usAAPL" << china(QDate(2024, 11, 1), "21:45:00") << 4000;
+        QTest::newRow("US, Monday after November's change")
+            << "usAAPL" << china(QDate(2024, 11, 4), "21:45:00") << 60000;
+        QTest::newRow("US, Monday after November's change, 09:45")
+            << "usAAPL" << china(QDate(2024, 11, 4), "22:45:00") << 4000;
+        // Monday to Friday in New York, whatever day it is in China.
+        QTest::newRow("Saturday in China, Friday in New York")
+            << "usAAPL" << china(QDate(2024, 1, 13), "00:00:00") << 4000;
+        QTest::newRow("Monday in China, Sunday in New York")
+            << "usAAPL" << china(winter_monday, "03:00:00") << 60000;
+        // Hong Kong: 09:30-12:00 and 13:00-16:00, the first five minutes a grace as at home.
+        QTest::newRow("HK before the open")
+            << "hk00700" << china(winter_monday, "09:29:59") << 60000;
+        QTest::newRow("HK grace") << "hk00700" << china(winter_monday, "09:30:00") << 60000;
+        QTest::newRow("HK morning") << "hk00700" << china(winter_monday, "09:40:00") << 4000;
+        QTest::newRow("HK noon") << "hk00700" << china(winter_monday, "12:00:00") << 4000;
+        QTest::newRow("HK lunch, at once")
+            << "hk00700" << china(winter_monday, "12:00:00.001") << 60000;
+        QTest::newRow("HK lunch") << "hk00700" << china(winter_monday, "12:59:59") << 60000;
+        QTest::newRow("HK afternoon") << "hk00700" << china(winter_monday, "13:00:00") << 4000;
+        QTest::newRow("HK close's wait") << "hk00700" << china(winter_monday, "16:03:00") << 4000;
+        QTest::newRow("HK after the close's wait")
+            << "hk00700" << china(winter_monday, "16:03:00.001") << 60000;
+        QTest::newRow("HK Saturday") << "hk00700" << china(QDate(2024, 1, 13), "10:00:00") << 60000;
+        QTest::newRow("HK in summer, A-share lunch")
+            << "hk00700" << china(summer_monday, "11:45:00") << 4000;
+        // An index keeps the mainland's clock.
+        QTest::newRow("index in the A-share lunch")
+            << "sh000001" << china(winter_monday, "12:00:00") << 60000;
+        QTest::newRow("index in the session")
+            << "sh000001" << china(winter_monday, "14:00:00") << 4000;
+    }
+    void other_markets_refresh_in_their_own_sessions() {
+        QFETCH(QString, code);
+        QFETCH(QDateTime, now);
+        QFETCH(int, delay_ms);
+        _set_now(now);
+        _monitor->set_codes({code});
+        _monitor->start();
+        _settle();
+        QCOMPARE(_requests(), 1);
+        QCOMPARE(_updates.last().codes(), QStringList{code});
+        QCOMPARE(_monitor->armed_delay_ms(), delay_ms);
+    }
+
+    // Requests run while any watched market is in session; the status line says "outside the
+    // sessions" only when none is, and keeps the computer's own time.
+    void several_markets_share_one_request() {
+        _clock.set_zone(QTimeZone("Europe/Berlin"));
+        _monitor->set_codes({"sh600519", "hk00700", "usAAPL"});
+        _set_now(china(QDate(2024, 1, 8), "12:30:00"));  // A-share lunch, Hong Kong's too
+        _monitor->start();
+        _settle();
+        QCOMPARE(_sim->requests().last().codes(), (QStringList{"sh600519", "r_hk00700", "usAAPL"}));
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 3 只 · 05:30:00 · 非交易时段"));
+        QCOMPARE(_monitor->armed_delay_ms(), 60000);
+
+        while (_clock.now() < china(QDate(2024, 1, 8), "13:00:00")) {
+            _fire();
+        }
+        QCOMPARE(_requests(), 2);  // both afternoons began
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 3 只 · 06:00:00"));
+
+        // Between Hong Kong's close and New York's open only the wake-ups run.
+        _set_now(china(QDate(2024, 1, 8), "18:00:00"));
+        _monitor->refresh_now();
+        _settle();
+        QCOMPARE(_monitor->armed_delay_ms(), 60000);
+        _set_now(china(QDate(2024, 1, 8), "22:45:00"));
+        _monitor->refresh_now();
+        _settle();
+        QCOMPARE(_monitor->armed_delay_ms(), 4000);
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 3 只 · 15:45:00"));
+    }
+
+    // Each market's newest quote date is held against its own today.
+    void judging_the_day_abroad_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<MarketJudgement>("expected");
+        const QDate tuesday(2024, 1, 9);
+        // 00:00 Tuesday in China is 11:00 Monday in New York.
+        QTest::newRow("US, today in New York") << "usAAPL" << china(tuesday, "00:00:00")
+                                               << "2024-01-08 11:00:00" << MarketJudgement::Open;
+        QTest::newRow("US, Friday's quote on Monday")
+            << "usAAPL" << china(tuesday, "00:00:00") << "2024-01-05 16:00:00"
+            << MarketJudgement::Closed;
+        QTest::newRow("US, in its grace") << "usAAPL" << china(QDate(2024, 1, 8), "22:34:00")
+                                          << "2024-01-05 16:00:00" << MarketJudgement::Undecided;
+        QTest::newRow("US, a mainland-form time") << "usAAPL" << china(tuesday, "00:00:00")
+                                                  << "20240105160000" << MarketJudgement::Undecided;
+        QTest::newRow("HK, today") << "hk00700" << china(tuesday, "10:00:00")
+                                   << "2024/01/09 10:00:00" << MarketJudgement::Open;
+        QTest::newRow("HK, holiday") << "hk00700" << china(tuesday, "10:00:00")
+                                     << "2024/01/08 16:08:00" << MarketJudgement::Closed;
+        QTest::newRow("HK, in the A-share lunch")
+            << "hk00700" << china(tuesday, "11:45:00") << "2024/01/08 16:08:00"
+            << MarketJudgement::Closed;
+    }
+    void judging_the_day_abroad() {
+        QFETCH(QString, code);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, time);
+        QFETCH(MarketJudgement, expected);
+        const Market market = *market_of(code);
+        QCOMPARE(judge_market_closed(now, quote_of(code, time), market), expected);
+    }
+
+    void newest_quote_time_abroad() {
+        // New York's 16:00:01 in November is 05:00:01 the next day in China.
+        QCOMPARE(newest_quote_time(quote_of("usAAPL", "2026-11-12 16:00:01"), Market::US),
+                 china(QDate(2026, 11, 13), "05:00:01"));
+        QCOMPARE(newest_quote_time(quote_of("hk00700", "2026/09/04 16:08:06"), Market::HongKong),
+                 china(QDate(2026, 9, 4), "16:08:06"));
+        QCOMPARE(newest_quote_time(quote_of("hk00700", "2026-09-04 16:08:06"), Market::HongKong),
+                 std::nullopt);
+    }
+
+    // A day off in one market leaves the others at work.
+    void a_closed_market_does_not_close_the_others() {
+        _sim->options().fixed_date = QDate(2024, 1, 5);  // every quote keeps Friday's date
+        _monitor->set_codes({"hk00700"});
+        _set_now(china(QDate(2024, 1, 8), "14:00:00"));
+        _monitor->start();
+        _settle();
+        QCOMPARE(_statuses.last(), QStringLiteral("已更新 1 只 · 14:00:00 · 今日休市"));
+        QCOMPARE(_monitor->armed_delay_ms(), 60000);
+
+        // New York's Monday is still to come: its session runs whatever Hong Kong did.
+        _sim->options().fixed_date.reset();
+        _monitor->set_codes({"hk00700", "usAAPL"});
+        _set_now(china(QDate(2024, 1, 8), "22:45:00"));
+        _monitor->refresh_now();
+        _settle();
+        QCOMPARE(_monitor->armed_delay_ms(), 4000);
     }
 
     // Outside the sessions the monitor wakes once a minute at most.

@@ -1,6 +1,8 @@
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimeZone>
 #include <memory>
 
 #include "market/quote_fetcher.h"
@@ -129,6 +131,47 @@ private slots:
 
     // A long watch list goes out in batches of at most 500 codes, one after another, and comes
     // back as one reply in the order of the list.
+    // The simulator answers every market in the provider's shapes, each moving in its own
+    // sessions only.
+    void simulator_answers_every_market_as_the_provider_does() {
+        const auto fields_at = [&](const QDateTime& china_time) {
+            _sim->options().fixed_time = china_time;
+            QHash<QString, QStringList> fields;
+            for (const QByteArray& line :
+                 _sim->reply_body({"sh000001", "r_hk00700", "usAAPL"}).split('\n')) {
+                const qsizetype equals = line.indexOf('=');
+                if (equals > 0) {
+                    fields.insert(QString::fromLatin1(line.left(equals)),
+                                  QString::fromLatin1(line.mid(equals + 2).chopped(2)).split('~'));
+                }
+            }
+            return fields;
+        };
+        // Monday 10:00 in China and Hong Kong, Sunday night in New York.
+        const QDate monday(2024, 1, 8);
+        const auto at_ten = fields_at(QDateTime(monday, QTime(10, 0), QTimeZone(8 * 3600)));
+        QCOMPARE(at_ten.keys().size(), 3);
+        const QStringList hong_kong = at_ten.value("v_r_hk00700");
+        QCOMPARE(hong_kong.size(), 78);
+        QCOMPARE(hong_kong[30], QStringLiteral("2024/01/08 10:00:00"));
+        QVERIFY(QRegularExpression("^\\d+\\.\\d{3}$").match(hong_kong[3]).hasMatch());
+        const QStringList us = at_ten.value("v_usAAPL");
+        QCOMPARE(us.size(), 71);
+        QCOMPARE(us[2], QStringLiteral("AAPL.OQ"));
+        QCOMPARE(us[30], QStringLiteral("2024-01-05 16:00:00"));  // Friday's close stands
+        QCOMPARE(us[35], QStringLiteral("USD"));
+        const QStringList index = at_ten.value("v_sh000001");
+        QCOMPARE(index[30], QStringLiteral("20240108100000"));
+        QCOMPARE(index[9], QStringLiteral("0.00"));
+        QCOMPARE(index.last(), QStringLiteral("ZS"));
+
+        // 22:45 in China is 09:45 in New York, in January; Hong Kong has closed.
+        const auto evening = fields_at(QDateTime(monday, QTime(22, 45), QTimeZone(8 * 3600)));
+        QCOMPARE(evening.value("v_usAAPL")[30], QStringLiteral("2024-01-08 09:45:00"));
+        QCOMPARE(evening.value("v_r_hk00700")[30], QStringLiteral("2024/01/08 16:00:00"));
+        QCOMPARE(evening.value("v_r_hk00700")[3], hong_kong[3]);
+    }
+
     void long_lists_go_in_batches_and_come_back_as_one_reply() {
         QStringList codes;
         for (int n = 0; n < 1200; ++n) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -74,7 +75,8 @@ private slots:
     void look_up_texts_data();
     void look_up_texts();
     void look_up_of_a_listed_code_cannot_be_added();
-    void look_up_note_names_the_other_markets_sorted();
+    void look_up_offers_every_market_that_answers();
+    void adds_an_index_and_stocks_abroad();
     void second_click_while_looking_up_sends_nothing();
     void add_and_remove_save_and_drop_window_records();
     void a_removal_leaves_no_row_selected();
@@ -87,6 +89,7 @@ private slots:
     void table_and_windows_follow_aliases_however_written();
     void price_alert_fires_once_and_is_set_from_the_row_menu();
     void stale_values_turn_grey_and_dim_until_a_good_reply();
+    void stale_marker_follows_each_stocks_market();
     void removing_a_stock_drops_its_alias_and_alerts();
     void a_removal_is_undone_with_its_place_name_levels_and_windows_data();
     void a_removal_is_undone_with_its_place_name_levels_and_windows();
@@ -94,6 +97,7 @@ private slots:
     void values_kept_from_the_last_run_show_marked_until_a_reply();
     void place_is_kept_and_dialogs_centre_where_the_window_was();
     void entries_that_are_no_market_code_are_neither_requested_nor_shown();
+    void a_mainland_watch_list_is_written_back_byte_for_byte();
     void outside_texts_are_plain_and_cut_for_display();
     void a_failed_save_is_told_in_the_status_bar();
 };
@@ -145,7 +149,15 @@ void TestMainWindow::look_up_texts_data() {
     QTest::newRow("blanks around") << "  600519 " << found << true;
     QTest::newRow("market prefix") << "sh600519" << found << true;
     QTest::newRow("seven digits look up the first six") << "6005191" << found << true;
-    QTest::newRow("five digits") << "60051" << QStringLiteral("^请输入 6 位数字股票代码$") << false;
+    QTest::newRow("typed prefix of the index")
+        << "sh000001" << QStringLiteral("^上证指数\u3000000001\u3000现价 \\d+\\.\\d\\d$") << true;
+    QTest::newRow("five digits are Hong Kong")
+        << "00700" << QStringLiteral("^腾讯控股\u300000700\u3000现价 \\d+\\.\\d{3}$") << true;
+    QTest::newRow("ticker in lower case")
+        << "aapl" << QStringLiteral("^苹果\u3000AAPL\u3000现价 \\d+\\.\\d\\d$") << true;
+    QTest::newRow("no code at all")
+        << "+-" << QStringLiteral("^请输入股票代码：A 股 6 位数字、港股 5 位数字或美股代码$")
+        << false;
     QTest::newRow("unknown number")
         << "999999" << QStringLiteral("^查询失败：接口返回数据异常（代码可能无效），不能添加$")
         << false;
@@ -170,28 +182,70 @@ void TestMainWindow::look_up_of_a_listed_code_cannot_be_added() {
     QVERIFY(!rig.add_button()->isEnabled());
 }
 
-void TestMainWindow::look_up_note_names_the_other_markets_sorted() {
-    Rig rig;
+void TestMainWindow::look_up_offers_every_market_that_answers() {
+    Rig rig(Json{{"stocks", {"sh600519"}}});
     rig.look_up_and_wait(QStringLiteral("000001"));
     auto* fetcher = rig.window->findChild<QuoteFetcher*>();
-    QVERIFY(fetcher);
+    auto* choices = rig.find<QComboBox>("lookup_choices");
+    QVERIFY(fetcher && choices);
 
-    // The same number on three markets: the preferred one is picked, the others are named.
+    // The same number on three markets: each answer is offered, the preferred one chosen.
     QuoteSnapshot reply;
     reply.insert(make_quote("sh000001", QStringLiteral("上证指数"), QStringLiteral("3000.00")));
-    reply.insert(make_quote("sz000001", QStringLiteral("平安银行"), QStringLiteral("10.50")));
     reply.insert(make_quote("bj000001", QStringLiteral("北证某股"), QStringLiteral("5.00")));
+    reply.insert(make_quote("sz000001", QStringLiteral("平安银行"), QStringLiteral("10.50")));
     emit fetcher->fetched(reply);
-    QCOMPARE(rig.result()->text(),
-             QStringLiteral("平安银行\u3000000001\u3000现价 10.50"
-                            "（同号还匹配 bj000001, sh000001，按规则选用 sz000001）"));
-    QVERIFY(rig.add_button()->isEnabled());
+    QVERIFY(!choices->isHidden());
+    QStringList offered;
+    for (int i = 0; i < choices->count(); ++i) {
+        offered << choices->itemText(i);
+    }
+    QCOMPARE(offered,
+             (QStringList{"平安银行\u3000000001\u3000深圳", "上证指数\u3000000001\u3000上海",
+                          "北证某股\u3000000001\u3000北京"}));
+    QCOMPARE(choices->currentIndex(), 0);
+    QCOMPARE(
+        rig.result()->text(),
+        QStringLiteral("平安银行\u3000000001\u3000现价 10.50（3 个市场有此代码，可在列表中另选）"));
 
-    // A reply without any candidate of the number cannot be added.
+    // Another pick is what the add button adds.
+    choices->setCurrentIndex(1);
+    QCOMPARE(rig.result()->text(),
+             QStringLiteral(
+                 "上证指数\u3000000001\u3000现价 3000.00（3 个市场有此代码，可在列表中另选）"));
+    QTest::mouseClick(rig.add_button(), Qt::LeftButton);
+    QCOMPARE(rig.saved_stocks(), (QStringList{"sh600519", "sh000001"}));
+
+    // One answer needs no list; a reply without any code asked for cannot be added.
+    rig.look_up_and_wait(QStringLiteral("600519"));
+    QVERIFY(choices->isHidden());
     QuoteSnapshot other;
-    other.insert(make_quote("sh600519", QStringLiteral("贵州茅台"), QStringLiteral("1460.00")));
+    other.insert(make_quote("sh600000", QStringLiteral("浦发银行"), QStringLiteral("10.00")));
     emit fetcher->fetched(other);
-    QCOMPARE(rig.result()->text(), QStringLiteral("未查询到 000001 的行情，不能添加"));
+    QCOMPARE(rig.result()->text(), QStringLiteral("未查询到 600519 的行情，不能添加"));
+    QVERIFY(!rig.add_button()->isEnabled());
+}
+
+// An index, a Hong Kong and a US stock come in through the input field under the provider's
+// codes, and show as users know them.
+void TestMainWindow::adds_an_index_and_stocks_abroad() {
+    Rig rig;
+    rig.add(QStringLiteral("sh000001"));
+    rig.add(QStringLiteral("700"));
+    rig.add(QStringLiteral("aapl"));
+    QCOMPARE(rig.saved_stocks(), (QStringList{"sh000001", "hk00700", "usAAPL"}));
+    QCOMPARE(rig.status(), QStringLiteral("已加入自选：AAPL"));
+    // One request for all three, under the names the provider knows.
+    rig.window->show();
+    rig.monitor->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.table()->item(2, 0)->text(), QStringLiteral("苹果"), 5000);
+    rig.monitor->stop();
+    QCOMPARE(rig.sim.requests().last().codes(), (QStringList{"sh000001", "r_hk00700", "usAAPL"}));
+    QStringList shown;
+    for (int row = 0; row < 3; ++row) {
+        shown << rig.table()->item(row, 0)->text() + ' ' + rig.table()->item(row, 1)->text();
+    }
+    QCOMPARE(shown, (QStringList{"上证指数 000001", "腾讯控股 00700", "苹果 AAPL"}));
 }
 
 void TestMainWindow::second_click_while_looking_up_sends_nothing() {
@@ -495,6 +549,44 @@ void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
     QVERIFY(!window->detail().contains(QStringLiteral("停在")));
 }
 
+void TestMainWindow::stale_marker_follows_each_stocks_market() {
+    Rig rig(Json{{"stocks", {"sh600519", "usAAPL"}}});
+    rig.window->show();
+    rig.manager->open({"sh600519", "price"});
+    rig.manager->open({"usAAPL", "price"});
+    const QuoteSnapshot quotes =
+        snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
+                     make_quote("usAAPL", QStringLiteral("苹果"), "271.42")});
+    rig.reply(quotes);
+    const auto grey = [&](int row) {
+        return rig.table()->item(row, 2)->foreground().style() != Qt::NoBrush;
+    };
+    const auto stopped = [&](const QString& code) {
+        return rig.floating({code, "price"})->detail().contains(QStringLiteral("停在"));
+    };
+
+    const auto fail_at = [&](QTime time) {
+        rig.clock.set(china_date_time(QDate(2024, 1, 8), time));
+        emit rig.fetcher->failed(QStringLiteral("超时"));
+        rig.monitor->stop();
+    };
+
+    // Failed requests through the mainland's morning, New York's night.
+    fail_at(QTime(11, 0));
+    QVERIFY(grey(0) && stopped("sh600519"));
+    QVERIFY(!grey(1) && !stopped("usAAPL"));
+
+    // Between the sessions the values are the last close, stale nowhere.
+    fail_at(QTime(18, 0));
+    QVERIFY(!grey(0) && !grey(1) && !stopped("sh600519") && !stopped("usAAPL"));
+
+    // New York's session, still failing: only the US stock is marked.
+    fail_at(QTime(22, 45));
+    fail_at(QTime(22, 46));
+    QVERIFY(!grey(0) && !stopped("sh600519"));
+    QVERIFY(grey(1) && stopped("usAAPL"));
+}
+
 void TestMainWindow::removing_a_stock_drops_its_alias_and_alerts() {
     Rig rig(Json{{"stocks", {"sh600519", "sz000001"}},
                  {"aliases", {{"sh600519", "甲"}, {"sz000001", "乙"}}},
@@ -649,6 +741,20 @@ void TestMainWindow::entries_that_are_no_market_code_are_neither_requested_nor_s
         }
     }
     QVERIFY(rig.saved_document()["stocks"] == expected);
+}
+
+void TestMainWindow::a_mainland_watch_list_is_written_back_byte_for_byte() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz000001", "bj920118"}},
+                 {"windows", {{"sz000001|price", {{"open", false}, {"x", 1}, {"y", 2}}}}}});
+    QVERIFY(rig.config->save());
+    const QByteArray before = read_file(rig.path);
+
+    rig.window->show();
+    rig.add(QStringLiteral("600000"));
+    rig.table()->selectRow(3);
+    rig.toolbar_action(QStringLiteral("删除自选"))->trigger();
+    QVERIFY(wait_for_saves(*rig.config));
+    QCOMPARE(read_file(rig.path), before);
 }
 
 void TestMainWindow::outside_texts_are_plain_and_cut_for_display() {

@@ -3,9 +3,12 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,61 @@ qint64 limit_percent(const QString& code) {
         return 20;
     }
     return 10;
+}
+
+// The provider's fields of a Hong Kong and of a US stock, as recorded in real replies (Tencent
+// 00700 on 2026-09-04 and AAPL on 2026-04-17); the fields a quote watcher reads are replaced.
+// clang-format off
+constexpr const char* HONG_KONG_TEMPLATE =
+    "100~~~~~~24025286.0~0~0~~0~0~0~0~0~0~0~0~0~~0~0~0~0~0~0~0~0~0~24025286.0~~~~~~~"
+    "24025286.0~10664922337.702~0~16.19~~0~0~1.76~40308.7654~40308.7654~TENCENT~1.20~677.700~"
+    "411.000~1.12~-26.08~0~0~0~0~0~14.87~3.10~0.26~100~-25.42~-2.72~GP~20.41~11.00~-3.11~-7.52~"
+    "-4.90~9103153877.00~9103153877.00~15.34~5.309~443.904~-25.85~HKD~1~50";
+constexpr const char* US_TEMPLATE =
+    "200~~~~~~28298056~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~~~~~~~USD~28298056~"
+    "7614043089~0.19~34.36~~36.38~~2.12~39822.92935~39847.55019~Apple Inc.~7.90~288.36~189.00~0~"
+    "45.18~0.38~39847.55019~-0.07~4.20~GP~152.02~32.56~6.06~9.02~9.70~14681140000~14672068878~"
+    "1.41~23.89~1.04~269.07~~~";
+// clang-format on
+
+// Where and when a market abroad trades, on its own clock, Monday to Friday.
+struct OverseasClock {
+    QTimeZone zone;
+    std::vector<std::pair<QTime, QTime>> sessions;
+    QString time_format;
+};
+
+const OverseasClock& overseas_clock(SimKind kind) {
+    static const OverseasClock hong_kong{
+        QTimeZone("Asia/Hong_Kong"),
+        {{QTime(9, 30), QTime(12, 0)}, {QTime(13, 0), QTime(16, 0)}},
+        QStringLiteral("yyyy/MM/dd HH:mm:ss")};
+    static const OverseasClock us{QTimeZone("America/New_York"),
+                                  {{QTime(9, 30), QTime(16, 0)}},
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss")};
+    return kind == SimKind::US ? us : hong_kong;
+}
+
+// The moment of the newest trade on the market's clock: `now` within a session, else the end of
+// the latest session before it.
+QDateTime last_trade_time(const OverseasClock& clock, const QDateTime& now) {
+    const QDateTime local = now.toTimeZone(clock.zone);
+    for (QDate day = local.date(); day > local.date().addDays(-8); day = day.addDays(-1)) {
+        if (day.dayOfWeek() > 5) {
+            continue;
+        }
+        for (auto session = clock.sessions.rbegin(); session != clock.sessions.rend(); ++session) {
+            const QDateTime open(day, session->first, clock.zone);
+            const QDateTime close(day, session->second, clock.zone);
+            if (open <= local && local <= close) {
+                return local;
+            }
+            if (close < local) {
+                return close;
+            }
+        }
+    }
+    return local;
 }
 
 QByteArray status_text(int status) {
@@ -150,8 +208,11 @@ QDateTime QuoteSimServer::now() const {
 
 qint64 QuoteSimServer::_step_price(const SimStock& stock, const QDateTime& now) {
     const qint64 previous = _price_cents.value(stock.code, stock.prev_close_cents);
-    const bool closing_step = _options.closing_auction && now.time() >= CLOSING_AUCTION_END;
-    if (_options.closing_auction && (now.time() >= CLOSING_AUCTION_START && !closing_step)) {
+    // The closing auction is the mainland's.
+    const bool auction =
+        _options.closing_auction && (stock.kind == SimKind::Stock || stock.kind == SimKind::Index);
+    const bool closing_step = auction && now.time() >= CLOSING_AUCTION_END;
+    if (auction && (now.time() >= CLOSING_AUCTION_START && !closing_step)) {
         return previous;
     }
     if (closing_step && _closed_on.value(stock.code) == now.date()) {
@@ -176,7 +237,50 @@ qint64 QuoteSimServer::_step_price(const SimStock& stock, const QDateTime& now) 
     return price;
 }
 
-QByteArray QuoteSimServer::entry(const SimStock& stock) {
+QByteArray QuoteSimServer::entry(const SimStock& stock, const QString& name) {
+    if (stock.kind == SimKind::HongKong || stock.kind == SimKind::US) {
+        return _overseas_entry(stock, name);
+    }
+    return _mainland_entry(stock, name);
+}
+
+QByteArray QuoteSimServer::_overseas_entry(const SimStock& stock, const QString& entry_name) {
+    const OverseasClock& clock = overseas_clock(stock.kind);
+    const QDateTime now = this->now();
+    const QDateTime traded = last_trade_time(clock, now);
+    const qint64 prev = stock.prev_close_cents;
+    // Prices move only while the market trades; between sessions the last one stands.
+    const qint64 price = traded == now.toTimeZone(clock.zone)
+                             ? _step_price(stock, now)
+                             : _price_cents.value(stock.code, prev);
+    const qint64 open = prev + (prev * ((stock.code.back().unicode() % 7) - 3)) / 1000;
+    const qint64 change = price - prev;
+    // Hong Kong prices come with three decimals.
+    const auto price_text = [&](qint64 cents) {
+        return stock.kind == SimKind::HongKong ? cents_text(cents) + '0' : cents_text(cents);
+    };
+
+    QList<QByteArray> fields =
+        QByteArray(stock.kind == SimKind::US ? US_TEMPLATE : HONG_KONG_TEMPLATE).split('~');
+    fields[1] = _options.invalid_gbk ? stock.name_gbk + "\x80\xFF" : stock.name_gbk;
+    fields[2] = stock.kind == SimKind::US ? stock.symbol : stock.code.mid(2).toLatin1();
+    fields[3] = price_text(price);
+    fields[4] = price_text(prev);
+    fields[5] = price_text(open);
+    if (stock.kind == SimKind::HongKong) {
+        fields[9] = price_text(price);
+        fields[19] = price_text(price);
+        fields[35] = price_text(price);
+    }
+    fields[30] = traded.toString(clock.time_format).toLatin1();
+    fields[31] = price_text(change);
+    fields[32] = cents_text(percent_hundredths(change, prev));
+    fields[33] = price_text(std::max({price, open, prev}));
+    fields[34] = price_text(std::min({price, open, prev}));
+    return "v_" + entry_name.toLatin1() + "=\"" + fields.join('~') + "\";\n";
+}
+
+QByteArray QuoteSimServer::_mainland_entry(const SimStock& stock, const QString& entry_name) {
     const auto suspended = _options.suspended_since.constFind(stock.code);
     const bool is_suspended = suspended != _options.suspended_since.constEnd();
     const QDateTime now = is_suspended ? QDateTime(*suspended, CLOSING_AUCTION_END) : this->now();
@@ -208,11 +312,13 @@ QByteArray QuoteSimServer::entry(const SimStock& stock) {
     fields[6] = QByteArray::number(volume);
     fields[7] = QByteArray::number(volume / 2 + 17);
     fields[8] = QByteArray::number(volume - volume / 2 - 17);
+    // An index has no order book: its bids and asks are all zero.
+    const bool index = stock.kind == SimKind::Index;
     for (int level = 0; level < 5; ++level) {
-        fields[9 + 2 * level] = cents_text(price - 1 - level);
-        fields[10 + 2 * level] = QByteArray::number(100 + 37 * level);
-        fields[19 + 2 * level] = cents_text(price + 1 + level);
-        fields[20 + 2 * level] = QByteArray::number(120 + 41 * level);
+        fields[9 + 2 * level] = index ? "0.00" : cents_text(price - 1 - level);
+        fields[10 + 2 * level] = index ? "0" : QByteArray::number(100 + 37 * level);
+        fields[19 + 2 * level] = index ? "0.00" : cents_text(price + 1 + level);
+        fields[20 + 2 * level] = index ? "0" : QByteArray::number(120 + 41 * level);
     }
     fields[29] = "";
     fields[30] = time;
@@ -243,8 +349,8 @@ QByteArray QuoteSimServer::entry(const SimStock& stock) {
     for (qsizetype i = 54; i < fields.size(); ++i) {
         fields[i] = i % 3 == 0 ? QByteArray() : QByteArray::number(i * 7 % 100) + ".00";
     }
-    fields[fields.size() - 1] = "GP-A";
-    return "v_" + stock.code.toLatin1() + "=\"" + fields.join('~') + "\";\n";
+    fields[fields.size() - 1] = index ? "ZS" : "GP-A";
+    return "v_" + entry_name.toLatin1() + "=\"" + fields.join('~') + "\";\n";
 }
 
 QByteArray QuoteSimServer::reply_body(const QStringList& codes) {
@@ -255,10 +361,12 @@ QByteArray QuoteSimServer::reply_body(const QStringList& codes) {
         return html_page(200);
     }
     QByteArray body;
-    for (const QString& code : codes) {
+    for (const QString& name : codes) {
+        // Hong Kong is asked for in its real-time form too, and answers under the name asked.
+        const QString code = name.startsWith(u"r_hk") ? name.mid(2) : name;
         const SimStock* stock = _stocks.value(code);
         if (stock && !_options.unknown_codes.contains(code)) {
-            body += entry(*stock);
+            body += entry(*stock, name);
         } else {
             body += "v_pv_none_match=\"1\";\n";
         }
@@ -266,7 +374,7 @@ QByteArray QuoteSimServer::reply_body(const QStringList& codes) {
     if (_options.oversized_body) {
         QByteArray round;
         for (const SimStock& stock : sim_stocks()) {
-            round += entry(stock);
+            round += entry(stock, stock.code);
         }
         while (body.size() < OVERSIZED_BODY_BYTES) {
             body += round;

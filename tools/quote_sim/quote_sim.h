@@ -74,8 +74,9 @@ public:
     QDateTime now() const;
     // The reply body for these codes in the current mode, prices moved one step.
     QByteArray reply_body(const QStringList& codes);
-    // One entry line for a known stock, the price moved one step.
-    QByteArray entry(const SimStock& stock);
+    // One entry line for a known stock under the name it was asked for ("r_hk00700"), the price
+    // moved one step while its market trades.
+    QByteArray entry(const SimStock& stock, const QString& name);
 
 signals:
     void request_received(const SimRequest& request);
@@ -85,6 +86,8 @@ private:
     void _on_ready_read(QTcpSocket* socket);
     void _answer(QTcpSocket* socket, const SimRequest& request);
     qint64 _step_price(const SimStock& stock, const QDateTime& now);
+    QByteArray _mainland_entry(const SimStock& stock, const QString& entry_name);
+    QByteArray _overseas_entry(const SimStock& stock, const QString& entry_name);
 
     QTcpServer* _server;
     QuoteSimOptions _options;

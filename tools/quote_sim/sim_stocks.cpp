@@ -7,6 +7,8 @@ struct Row {
     const char16_t* name;
     const char* name_gbk;  // the same name, GBK-encoded by hand so that no decoder is trusted
     qint64 prev_close_cents;
+    SimKind kind = SimKind::Stock;
+    const char* symbol = "";
 };
 
 // clang-format off
@@ -45,6 +47,12 @@ constexpr Row ROWS[] = {
     {"bj830799", u"艾融软件", "\xB0\xAC\xC8\xDA\xC8\xED\xBC\xFE", 3690},
     {"bj832982", u"锦波生物", "\xBD\xF5\xB2\xA8\xC9\xFA\xCE\xEF", 23800},
     {"bj920118", u"太湖远大", "\xCC\xAB\xBA\xFE\xD4\xB6\xB4\xF3", 2460},
+    {"sh000001", u"上证指数", "\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD", 336812, SimKind::Index},
+    {"sz399001", u"深证成指", "\xC9\xEE\xD6\xA4\xB3\xC9\xD6\xB8", 1052344, SimKind::Index},
+    {"hk00700", u"腾讯控股", "\xCC\xDA\xD1\xB6\xBF\xD8\xB9\xC9", 44280, SimKind::HongKong},
+    {"hk09988", u"阿里巴巴-W", "\xB0\xA2\xC0\xEF\xB0\xCD\xB0\xCD" "-W", 13640, SimKind::HongKong},
+    {"usAAPL", u"苹果", "\xC6\xBB\xB9\xFB", 27142, SimKind::US, "AAPL.OQ"},
+    {"usTSLA", u"特斯拉", "\xCC\xD8\xCB\xB9\xC0\xAD", 42110, SimKind::US, "TSLA.OQ"},
 };
 // clang-format on
 
@@ -55,7 +63,8 @@ const std::vector<SimStock>& sim_stocks() {
         std::vector<SimStock> made;
         for (const Row& row : ROWS) {
             made.push_back({QString::fromLatin1(row.code), QString::fromUtf16(row.name),
-                            QByteArray(row.name_gbk), row.prev_close_cents});
+                            QByteArray(row.name_gbk), row.prev_close_cents, row.kind,
+                            QByteArray(row.symbol)});
         }
         return made;
     }();

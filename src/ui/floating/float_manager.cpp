@@ -81,9 +81,13 @@ const QIcon& FloatManager::_window_icon() {
     return _small_icon;
 }
 
-FloatStyle FloatManager::_effective_style() const {
+bool FloatManager::_shows_stale(const QString& code) const {
+    return _stale_marker && (!_stale_scope || _stale_scope(code));
+}
+
+FloatStyle FloatManager::_effective_style(const QString& code) const {
     FloatStyle style = _config.style();
-    if (_stale_marker) {
+    if (_shows_stale(code)) {
         style.alpha /= 2;
     }
     // The preview's floor still holds, so the user can find the windows while adjusting them.
@@ -103,9 +107,8 @@ void FloatManager::_on_config_changed(Key key) {
 }
 
 void FloatManager::_apply_style() {
-    const FloatStyle style = _effective_style();
     for (const auto& [key, window] : _windows) {
-        window->apply_style(style);
+        window->apply_style(_effective_style(key.code));
     }
 }
 
@@ -136,7 +139,7 @@ QString FloatManager::_detail_for(const QString& code) const {
         }
     }
     QString detail = parts.join(QLatin1String(DETAIL_SEPARATOR));
-    if (_stale_marker) {
+    if (_shows_stale(code)) {
         detail += QStringLiteral(" · ") + *_stale_marker;
     }
     return detail;
@@ -162,12 +165,17 @@ void FloatManager::_refresh_texts() {
 }
 
 void FloatManager::set_stale(std::optional<QString> marker) {
-    const bool dimming_changes = marker.has_value() != _stale_marker.has_value();
+    // While stale, the stocks in scope may have changed since the last call.
+    const bool restyle = marker.has_value() || _stale_marker.has_value();
     _stale_marker = std::move(marker);
-    if (dimming_changes) {
+    if (restyle) {
         _apply_style();
     }
     _refresh_texts();
+}
+
+void FloatManager::set_stale_scope(std::function<bool(const QString&)> in_scope) {
+    _stale_scope = std::move(in_scope);
 }
 
 void FloatManager::flash_stock(const QString& code) {
@@ -198,7 +206,7 @@ void FloatManager::open(const WindowKey& key, bool flash) {
         key, [this](const WindowKey& moved, int x, int y) { _on_moved(moved, x, y); },
         [this](const WindowKey& closed) { close(closed); });
     window->setWindowIcon(_window_icon());
-    window->apply_style(_effective_style());
+    window->apply_style(_effective_style(key.code));
     window->set_text(_text_for(key));
     window->set_detail(_detail_for(key.code));
 

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -38,9 +39,13 @@ public:
 
     void set_preview(bool enabled);
     void set_quotes(const QuoteSnapshot& quotes);
-    // Dims every window and ends its detail with the marker that says where the values
-    // stopped; none undims.
+    // Dims the windows of the stocks in scope and ends their details with the marker that says
+    // where the values stopped; none undims. Called again while stale, it follows a change of
+    // the scope.
     void set_stale(std::optional<QString> marker);
+    // Which stocks a stale marker concerns: those whose values are meant to be live. All of
+    // them until set.
+    void set_stale_scope(std::function<bool(const QString&)> in_scope);
     // Flashes the shown windows of one stock, as a newly opened one does.
     void flash_stock(const QString& code);
     bool toggle(const WindowKey& key);
@@ -70,7 +75,9 @@ private:
     void _on_moved(const WindowKey& key, int x, int y);
     // Where a new window of this height goes when it has no place of its own.
     QPoint _default_position(int height) const;
-    FloatStyle _effective_style() const;
+    FloatStyle _effective_style(const QString& code) const;
+    // Whether the stale marker is up for this stock.
+    bool _shows_stale(const QString& code) const;
     QString _text_for(const WindowKey& key) const;
     QString _detail_for(const QString& code) const;
     const QIcon& _window_icon();
@@ -87,4 +94,5 @@ private:
     bool _hidden;
     bool _preview = false;
     std::optional<QString> _stale_marker;
+    std::function<bool(const QString&)> _stale_scope;
 };
