@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "market/codes.h"
+#include "market/name_text.h"
 #include "market/quote_fetcher.h"
 
 StockLookup::StockLookup(std::function<bool(const QString&)> is_watched, QWidget* parent)
@@ -93,7 +94,7 @@ void StockLookup::_on_result(const QuoteSnapshot& quotes) {
     }
 
     const Quote* quote = quotes.find(*code);
-    QString text = cut_for_display(quote->name) + QChar(0x3000) + strip_prefix(*code) +
+    QString text = isolated(cut_for_display(quote->name)) + QChar(0x3000) + strip_prefix(*code) +
                    QChar(0x3000) + QStringLiteral("现价 ") + cut_for_display(quote->price) + note;
     if (_is_watched(*code)) {
         _add_button->setEnabled(false);
