@@ -248,7 +248,8 @@ void TestApplication::a_reply_ends_alike_whichever_takes_it_first() {
     rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1310.00")}));
     QCOMPARE(table->item(0, 2)->foreground().style(), Qt::NoBrush);
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1310.00"));
-    QCOMPARE(rig.floating(price)->detail(), QStringLiteral("甲  600519  1310.00  +1.25%  +0.50"));
+    QCOMPARE(rig.floating(price)->detail(),
+             QStringLiteral("\u2068甲\u2069  600519  1310.00  +1.25%  +0.50"));
 }
 
 void TestApplication::the_schedule_follows_the_stored_interval() {
