@@ -7,7 +7,7 @@ QString network_error_text(QNetworkReply::NetworkError error, int http_status) {
     }
     switch (error) {
         case E::ConnectionRefusedError:
-            return QStringLiteral("服务器拒绝连接");
+            return QStringLiteral("连接被拒绝");
         case E::RemoteHostClosedError:
             return QStringLiteral("服务器提前关闭了连接");
         case E::HostNotFoundError:

@@ -295,7 +295,7 @@ void TestProviderFaults::a_failure_keeps_the_values_and_the_next_good_reply_reco
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("reason");
     // In the user's words, whatever the network layer's own text says.
-    QTest::newRow("connection refused") << Fault::ConnectionRefused << "服务器拒绝连接";
+    QTest::newRow("connection refused") << Fault::ConnectionRefused << "连接被拒绝";
     QTest::newRow("10 MB body") << Fault::TenMegabyteBody << "接口返回数据过大";
     QTest::newRow("reset in the middle of the body")
         << Fault::ResetMidBody << "服务器提前关闭了连接";
@@ -325,7 +325,7 @@ void TestProviderFaults::failures_in_a_row_are_counted() {
     rig.refresh_good();
     const QString bad_reply = QStringLiteral("接口返回数据异常（代码可能无效）");
     const QList<std::pair<Fault, QString>> failures = {
-        {Fault::ConnectionRefused, QStringLiteral("服务器拒绝连接")},
+        {Fault::ConnectionRefused, QStringLiteral("连接被拒绝")},
         {Fault::HtmlWithStatus200, bad_reply},
         {Fault::ResetMidBody, QStringLiteral("服务器提前关闭了连接")},
         {Fault::TenMegabyteBody, QStringLiteral("接口返回数据过大")},
@@ -339,7 +339,7 @@ void TestProviderFaults::failures_in_a_row_are_counted() {
     }
     rig.refresh_good();
     // The count starts again after a success.
-    rig.refresh_failing(Fault::ConnectionRefused, 1, QStringLiteral("服务器拒绝连接"));
+    rig.refresh_failing(Fault::ConnectionRefused, 1, QStringLiteral("连接被拒绝"));
 }
 
 void TestProviderFaults::names_with_bytes_that_are_not_gbk_still_arrive() {
