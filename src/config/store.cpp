@@ -30,7 +30,6 @@ constexpr char WINDOW_Y[] = "y";
 constexpr char ALERT_ABOVE[] = "above";
 constexpr char ALERT_BELOW[] = "below";
 
-// A price level: a finite number above 0.
 // The bytes of a regular file of a document's size; none for anything else.
 std::optional<QByteArray> document_bytes(const QString& path) {
     if (!QFileInfo(path).isFile()) {
@@ -43,6 +42,7 @@ std::optional<QByteArray> document_bytes(const QString& path) {
     return file.read(CONFIG_MAX_BYTES + 1);
 }
 
+// A price level: a finite number above 0.
 std::optional<double> level_of(const Json& record, const char* side) {
     const Json& value = json_member(record, side);
     if (!value.is_number()) {
