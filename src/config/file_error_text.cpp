@@ -18,7 +18,7 @@ QString file_error_text(const std::error_code& error) {
     if (condition == std::errc::no_such_file_or_directory) {
         return QStringLiteral("文件夹不存在");
     }
-    if (condition == std::errc::device_or_resource_busy || condition == std::errc::text_file_busy) {
+    if (condition == std::errc::device_or_resource_busy) {
         return QStringLiteral("文件正被其它程序占用");
     }
     return QStringLiteral("文件操作失败（错误 %1）").arg(error.value());
