@@ -46,14 +46,16 @@ def test_unrequested_entries_are_neither_kept_nor_counted():
             return [int(match.group(1)) for match in
                     (updated.match(text) for text in a11y.status_texts(program.pid)) if match]
         wait_for(counts, 15, lambda: f"a refresh; the status says {a11y.status_texts(program.pid)}")
-        # Let the first replies settle what a refresh needs, then measure from there.
-        time.sleep(5)
+        # Let the first replies settle what a refresh needs, then measure from there. The
+        # status is read every ten seconds only: each reading through the accessibility bus
+        # costs the program memory of its own.
+        time.sleep(10)
         start = resident_bytes(program.pid)
         seen = set()
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             seen.update(counts())
-            time.sleep(1)
+            time.sleep(10)
         grown = resident_bytes(program.pid) - start
         check(grown <= 10 * MIB, f"the program grew by {grown / MIB:.1f} MiB in a minute")
         check(seen == {1}, f"the status counted {sorted(seen)} stocks, not the one watched")
