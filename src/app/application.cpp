@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QUrl>
 
 #include "app/boss_key_controller.h"
@@ -25,6 +24,7 @@
 #include "platform/native_window.h"
 #include "platform/quit_request.h"
 #include "ui/dialogs/app_settings_dialog.h"
+#include "ui/dialogs/update_notice_box.h"
 #include "ui/floating/float_manager.h"
 #include "ui/main_window.h"
 #include "ui/program_icon.h"
@@ -65,6 +65,20 @@ int app::main(int argc, char* argv[]) {
     return QApplication::exec();
 }
 
+std::optional<QString> app::load_problem_text(ConfigStore::LoadOutcome outcome) {
+    switch (outcome) {
+        case ConfigStore::LoadOutcome::usable:
+            return std::nullopt;
+        case ConfigStore::LoadOutcome::damaged_moved_aside:
+            return QStringLiteral("配置文件无法读取，已另存为 config.json.bad，本次使用默认设置");
+        case ConfigStore::LoadOutcome::damaged_in_place:
+            return QStringLiteral("配置文件无法读取，本次使用默认设置");
+        case ConfigStore::LoadOutcome::not_a_file:
+            return QStringLiteral("配置文件不是普通文件，本次使用默认设置");
+    }
+    return std::nullopt;
+}
+
 void app::follow_stored_interval(ConfigStore& config, QuoteMonitor& monitor) {
     QObject::connect(&config, &ConfigStore::changed, &monitor, [&config, &monitor](Key key) {
         if (key == Key::interval) {
@@ -76,6 +90,7 @@ void app::follow_stored_interval(ConfigStore& config, QuoteMonitor& monitor) {
 Application::Application(QApplication& application, const QString& config_path)
     : app(application), config(config_path), alerts(config) {
     config.load();
+    config.follow_external_edits();
     // Asked now, so that the record is in by the time the update notice is offered.
     release = std::make_unique<ReleaseCheck>(
         release_address(), QFileInfo(config.path()).dir().filePath(RELEASE_CACHE_FILE_NAME));
@@ -135,15 +150,8 @@ void Application::start() {
     } else {
         window->show();
     }
-    if (config.load_failed()) {
-        const QString message =
-            QStringLiteral("配置文件无法读取，已另存为 config.json.bad，本次使用默认设置");
-        window->notifier().both(message, 8000, 8000);
-    }
-
-    _check_new_version();
-    if (_quitting) {
-        return;
+    if (const std::optional<QString> message = app::load_problem_text(config.load_outcome())) {
+        window->notifier().both(*message, 8000, 8000);
     }
 
     const QString hotkey_text = config.get(settings::hotkey);
@@ -160,6 +168,8 @@ void Application::start() {
     manager->restore();
     quote_cache->show_kept();
     monitor->start();
+    // Last, as its box waits for the user: quotes, windows and the boss key are at work by then.
+    _check_new_version();
 }
 
 void Application::shutdown() {
@@ -244,28 +254,13 @@ void Application::_check_new_version() {
     // Written before the box shows; a failure is told through save_failed.
     static_cast<void>(config.save());
 
-    QMessageBox box(window.get());
-    box.setWindowTitle(QStringLiteral("有新版本可用"));
-    box.setIcon(QMessageBox::Information);
-    // The notes come from the network: shown as they are, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(notice->text);
-    QPushButton* copy = box.addButton(QStringLiteral("复制下载地址"), QMessageBox::ActionRole);
-    QPushButton* open = notice->offer_open
-                            ? box.addButton(QStringLiteral("打开发布页"), QMessageBox::ActionRole)
-                            : nullptr;
-    QPushButton* later = box.addButton(QStringLiteral("稍后再说"), QMessageBox::AcceptRole);
-    // Return, Escape and the title bar's close all mean "later", never open or copy.
-    box.setDefaultButton(later);
-    box.setEscapeButton(later);
+    UpdateNoticeBox box(*notice, window.get());
     window->centre_while_hidden(box);
     box.exec();
-
-    const QAbstractButton* clicked = box.clickedButton();
-    if (clicked == copy && !notice->download_url.isEmpty()) {
+    if (box.choice() == UpdateNoticeBox::Choice::copy_address && !notice->download_url.isEmpty()) {
         QGuiApplication::clipboard()->setText(notice->download_url);
         window->notifier().status(QStringLiteral("下载地址已复制"), 4000);
-    } else if (open && clicked == open) {
+    } else if (box.choice() == UpdateNoticeBox::Choice::open_page) {
         QDesktopServices::openUrl(QUrl(notice->download_url));
     }
 }

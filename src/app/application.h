@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "config/store.h"
 #include "market/price_alerts.h"
@@ -26,6 +27,8 @@ namespace app {
 // The whole program: prepares the toolkit, keeps a second copy away, builds and starts the
 // components, and runs the event loop. Returns the process exit code.
 int main(int argc, char* argv[]);
+// What the user is told of the configuration found at the start; none when it was usable.
+std::optional<QString> load_problem_text(ConfigStore::LoadOutcome outcome);
 // The schedule keeps to the stored interval, whoever writes it.
 void follow_stored_interval(ConfigStore& config, QuoteMonitor& monitor);
 }  // namespace app
@@ -40,8 +43,8 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Stops early when a quit was asked for while it ran (from the tray, while the update
-    // notice was open).
+    // Ends with the update notice, whose box may still be open when a quit is asked for (from
+    // the tray, or the installer).
     void start();
     // Stops the refresh, saves the configuration and releases the boss key.
     void shutdown();

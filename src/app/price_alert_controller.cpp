@@ -34,10 +34,17 @@ void PriceAlertController::_on_refreshed(bool in_session) {
     }
     const QuoteSnapshot& quotes = _monitor.quotes();
     const StockAliases aliases(_config);
+    QStringList texts;
     for (const FiredAlert& alert : _alerts.check(quotes)) {
-        const QString text =
-            alert_text(aliases.display_name(alert.code, quotes.find(alert.code)->name), alert);
-        _notifier.both(text, ALERT_MESSAGE_MS, ALERT_BALLOON_MS);
+        texts.append(
+            alert_text(aliases.display_name(alert.code, quotes.find(alert.code)->name), alert));
         _manager.flash_stock(alert.code);
+    }
+    // One balloon for the whole reply, as a balloon replaces the one before it; the status bar
+    // holds one line.
+    if (!texts.isEmpty()) {
+        const QString message = alerts_message(texts);
+        _notifier.balloon(message, ALERT_BALLOON_MS);
+        _notifier.status(QString(message).replace(u'\n', QStringLiteral("  ")), ALERT_MESSAGE_MS);
     }
 }

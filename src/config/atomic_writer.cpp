@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/file_error_text.h"
 #include "platform/disk_sync.h"
 
 namespace {
@@ -21,22 +22,23 @@ std::optional<QString> write_file_atomically(const QString& path, const QByteArr
     const QString temporary = temporary_path_for(path);
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return file.errorString();
+        return file_error_text(file.error());
     }
     const bool written =
         file.write(bytes) == bytes.size() && file.flush() && flush_file_to_disk(file);
-    const QString write_error = file.errorString();
+    const QFileDevice::FileError write_error =
+        file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError;
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         QFile::remove(temporary);
-        return write_error;
+        return file_error_text(write_error);
     }
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
                             std::filesystem::path(path.toStdU16String()), error);
     if (error) {
         QFile::remove(temporary);
-        return QString::fromLocal8Bit(error.message());
+        return file_error_text(error);
     }
     flush_folder_to_disk(QFileInfo(path).absolutePath());
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "config/file_error_text.h"
 #include "config/key_table.h"
 
 namespace {
@@ -168,5 +169,5 @@ std::optional<QString> move_damaged_file_aside(const QString& path) {
     if (!error || !QFileInfo(path).isFile()) {
         return std::nullopt;
     }
-    return QString::fromLocal8Bit(error.message());
+    return file_error_text(error);
 }

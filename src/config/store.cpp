@@ -1,7 +1,9 @@
 #include "config/store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "base/logging.h"
 #include "config/atomic_writer.h"
 #include "config/document_reader.h"
+#include "config/file_watch.h"
 #include "config/key_table.h"
 #include "platform/config_file.h"
 
@@ -27,18 +30,32 @@ constexpr char WINDOW_Y[] = "y";
 constexpr char ALERT_ABOVE[] = "above";
 constexpr char ALERT_BELOW[] = "below";
 
+// The bytes of a regular file of a document's size; none for anything else.
+std::optional<QByteArray> document_bytes(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.read(CONFIG_MAX_BYTES + 1);
+}
+
+// A price level: a finite number above 0.
 std::optional<double> level_of(const Json& record, const char* side) {
     const Json& value = json_member(record, side);
     if (!value.is_number()) {
         return std::nullopt;
     }
     const double level = value.get<double>();
-    return std::isfinite(level) ? std::optional<double>(level) : std::nullopt;
+    return std::isfinite(level) && level > 0 ? std::optional<double>(level) : std::nullopt;
 }
 
-// A whole number of yuan is written as an integer, as a user would write it by hand.
+// Three decimals at most, as fund prices have; a whole number of yuan is written as an
+// integer, as a user would write it by hand.
 Json level_json(double level) {
-    const double rounded = std::round(level * 100) / 100;
+    const double rounded = std::round(level * 1000) / 1000;
     if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e15) {
         return static_cast<std::int64_t>(rounded);
     }
@@ -67,20 +84,59 @@ const Json& ConfigStore::load() {
     if (info.exists()) {
         if (std::optional<Json> loaded = read_document(_path)) {
             _data = std::move(*loaded);
+            _bytes_on_disk = document_bytes(_path).value_or(QByteArray());
         } else {
             // The user's file is kept: moved aside now, so that no save can replace it. Only a
             // regular file is moved; a link to a device or a pipe is simply replaced later.
             qCInfo(log_config) << _path << "is no usable configuration; the defaults apply";
             _data = DEFAULT_CONFIG;
-            _load_failed = true;
             _damaged_file_in_place = info.isFile();
-            if (_damaged_file_in_place) {
-                static_cast<void>(_move_damaged_file_aside());
+            if (!_damaged_file_in_place) {
+                _load_outcome = LoadOutcome::not_a_file;
+            } else if (_move_damaged_file_aside()) {
+                _load_outcome = LoadOutcome::damaged_in_place;
+            } else {
+                _load_outcome = LoadOutcome::damaged_moved_aside;
             }
         }
     }
     _data["hidden"] = false;
     return _data;
+}
+
+void ConfigStore::follow_external_edits() {
+    if (_watch == nullptr) {
+        _watch = new FileWatch(_path, this);
+        connect(_watch, &FileWatch::touched, this, &ConfigStore::_take_external_edit);
+    }
+}
+
+void ConfigStore::_take_external_edit() {
+    // A file removed, or made a folder, holds no edit: the next save writes the file again.
+    const std::optional<QByteArray> bytes = document_bytes(_path);
+    if (!bytes || *bytes == _bytes_on_disk) {
+        return;
+    }
+    _bytes_on_disk = *bytes;
+    std::optional<Json> edited = read_document(_path);
+    if (!edited) {
+        qCInfo(log_config) << _path << "was edited into no usable configuration; not applied";
+        _damaged_file_in_place = true;
+        if (!_move_damaged_file_aside()) {
+            emit external_edit_unreadable();
+        }
+        return;
+    }
+    qCInfo(log_config) << _path << "was edited by other hands; applied";
+    _damaged_file_in_place = false;
+    Json previous = std::exchange(_data, std::move(*edited));
+    _data["hidden"] = previous["hidden"];
+    const QScopedValueRollback applying(_applying_external_edit, true);
+    for (const KeyRow& row : KEYS) {
+        if (json_member(previous, row.name) != json_member(_data, row.name)) {
+            emit changed(row.key);
+        }
+    }
 }
 
 std::optional<QString> ConfigStore::_move_damaged_file_aside() {
@@ -98,6 +154,10 @@ bool ConfigStore::_fail_save(const QString& reason) {
 
 bool ConfigStore::save() {
     _deferred_save.stop();
+    // An edit made just now, before its notice came, is taken rather than written over.
+    if (_watch != nullptr) {
+        _take_external_edit();
+    }
     if (_damaged_file_in_place) {
         if (const std::optional<QString> error = _move_damaged_file_aside()) {
             return _fail_save(*error);
@@ -110,6 +170,7 @@ bool ConfigStore::save() {
     if (const std::optional<QString> error = write_file_atomically(_path, text)) {
         return _fail_save(*error);
     }
+    _bytes_on_disk = text;
     _last_save_error.clear();
     return true;
 }
@@ -348,6 +409,11 @@ void ConfigStore::set_alert_levels(const QString& code, const AlertLevels& level
         {ALERT_BELOW, levels.below},
     }};
     for (const auto& [side, level] : sides) {
+        // A level as it reads stays as it is written; an unusable value, read as no level,
+        // stays in the file like every other.
+        if (level == level_of(record, side)) {
+            continue;
+        }
         if (level) {
             record[side] = level_json(*level);
         } else {

@@ -14,6 +14,8 @@
 #include "config/keys.h"
 #include "config/settings.h"
 
+class FileWatch;
+
 // The one configuration document, config.json, merged over the defaults on load and saved
 // whole and atomically on every change. Readers follow `changed`; writers only write.
 class ConfigStore final : public QObject {
@@ -26,9 +28,20 @@ public:
     ~ConfigStore() override;
 
     const Json& load();
-    // The file existed but could not be used as a document: the defaults apply, and a regular
-    // file was moved aside as config.json.bad.
-    bool load_failed() const { return _load_failed; }
+    // From now on an edit of the file by other hands is read as at the start and applied as if
+    // made here, each key that changed announced through `changed`; one that cannot be read
+    // is moved aside as config.json.bad and told through external_edit_unreadable. The
+    // program's own saves are no edits.
+    void follow_external_edits();
+    // True while the changes of such an edit are announced: what follows the file alone
+    // (which windows are open) acts only then, never on the program's own writes.
+    bool applying_external_edit() const { return _applying_external_edit; }
+    // What the start found where the file is: nothing or a document, damaged content (moved
+    // aside as config.json.bad, or still in place when that failed), or no regular file at all
+    // (a folder, a device), which is left alone. In all but the first the defaults apply.
+    enum class LoadOutcome { usable, damaged_moved_aside, damaged_in_place, not_a_file };
+    LoadOutcome load_outcome() const { return _load_outcome; }
+    bool load_failed() const { return _load_outcome != LoadOutcome::usable; }
 
     // Writes the whole document but `hidden` at once; false when the file could not be
     // replaced, in which case the file keeps its previous content, memory keeps the change,
@@ -84,12 +97,13 @@ public:
     void set_alias(const QString& code, const QString& alias);
     void remove_alias(const QString& code);
 
-    // The price levels stored for a market code; a level that is no finite number is unset.
+    // The price levels stored for a market code; a level that is no finite number above 0 is
+    // unset.
     AlertLevels alert_levels(const QString& code) const;
     // Whether any stock has a record of levels, so that most watch lists look none up.
     bool has_alerts() const;
-    // Writes the levels in cents, a whole number of yuan as an integer; the record's members
-    // the program does not know stay. No level left removes the record.
+    // Writes the levels that differ from those read, with up to three decimals, a whole number
+    // of yuan as an integer; the record's other members stay. No member left removes it.
     void set_alert_levels(const QString& code, const AlertLevels& levels);
     void remove_alerts(const QString& code);
 
@@ -98,6 +112,9 @@ signals:
     // a write that leaves the value as it was.
     void changed(Key key);
     void save_failed(const QString& reason);
+    // An edit by other hands could not be read: it was not applied and now lies in
+    // config.json.bad.
+    void external_edit_unreadable();
 
 private:
     const Json& _value(Key key) const;
@@ -116,12 +133,18 @@ private:
     // Moves a damaged file out of the way; the reason when it is still in the way.
     std::optional<QString> _move_damaged_file_aside();
     bool _fail_save(const QString& reason);
+    // Applies the file when it holds other bytes than the program last read or wrote there.
+    void _take_external_edit();
 
     QString _path;
     Json _data;
-    bool _load_failed = false;
+    LoadOutcome _load_outcome = LoadOutcome::usable;
     // The damaged file still stands where the next save would replace it.
     bool _damaged_file_in_place = false;
     QString _last_save_error;
     QTimer _deferred_save;
+    // The file's bytes as the program last read or wrote them; anything else there is an edit.
+    QByteArray _bytes_on_disk;
+    FileWatch* _watch = nullptr;
+    bool _applying_external_edit = false;
 };

@@ -1,6 +1,7 @@
 #include "market/aliases.h"
 
 #include "config/store.h"
+#include "market/name_text.h"
 #include "market/quote.h"
 
 int character_count(const QString& text) {
@@ -8,7 +9,7 @@ int character_count(const QString& text) {
 }
 
 std::optional<QString> valid_alias(const QString& text) {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = without_layout_controls(text).trimmed();
     const int length = character_count(trimmed);
     if (length < 1 || length > StockAliases::MAX_LENGTH) {
         return std::nullopt;

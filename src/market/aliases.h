@@ -29,7 +29,8 @@ private:
     ConfigStore& _config;
 };
 
-// The text as an alias: trimmed, 1 to MAX_LENGTH characters; otherwise none.
+// The text as an alias: without control and bidirectional layout characters, trimmed, 1 to
+// MAX_LENGTH characters; otherwise none.
 std::optional<QString> valid_alias(const QString& text);
 // Characters as the user counts them: a character outside the basic plane is one, not two.
 int character_count(const QString& text);

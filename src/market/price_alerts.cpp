@@ -3,12 +3,19 @@
 #include <cmath>
 
 #include "config/store.h"
+#include "market/name_text.h"
 #include "market/quote.h"
 
 namespace {
 
 // Prices and levels are given in cents; a float's last bit must not decide "at the level".
 constexpr double PRICE_TOLERANCE = 1e-6;
+
+// Two decimals for prices in cents, three for those of funds.
+QString level_text(double level) {
+    QString text = QString::number(level, 'f', 3);
+    return text.endsWith(u'0') ? text.chopped(1) : text;
+}
 
 // The provider's price as a number; none for a text that is not a positive price (a stock
 // without trades can report 0).
@@ -22,9 +29,20 @@ std::optional<double> price_of(const Quote& quote) {
 
 QString alert_text(const QString& name, const FiredAlert& alert) {
     return QStringLiteral("%1 现价 %2，%3 %4")
-        .arg(name, cut_for_display(alert.price),
+        .arg(isolated(name), cut_for_display(alert.price),
              alert.side == AlertSide::above ? QStringLiteral("高于") : QStringLiteral("低于"),
-             QString::number(alert.level, 'f', 2));
+             level_text(alert.level));
+}
+
+QString alerts_message(const QStringList& texts) {
+    if (texts.size() == 1) {
+        return texts.first();
+    }
+    QStringList lines = texts.mid(0, MAX_ALERT_LINES);
+    if (texts.size() > MAX_ALERT_LINES) {
+        lines.append(QStringLiteral("…"));
+    }
+    return QStringLiteral("%1 条价格提醒：\n").arg(texts.size()) + lines.join(u'\n');
 }
 
 PriceAlerts::PriceAlerts(ConfigStore& config) : _config(config) {}
@@ -48,13 +66,12 @@ void PriceAlerts::_arm(const QString& code) {
     _disarmed.erase({code, AlertSide::below});
 }
 
-bool PriceAlerts::_fires(const QString& code, AlertSide side, bool reached) {
+bool PriceAlerts::_fires(const QString& code, AlertSide side, bool reached, bool back_across) {
     const SideOfStock entry{code, side};
-    if (!reached) {
+    if (back_across) {
         _disarmed.erase(entry);
-        return false;
     }
-    if (_disarmed.count(entry) > 0) {
+    if (!reached || _disarmed.count(entry) > 0) {
         return false;
     }
     _disarmed.insert(entry);
@@ -67,7 +84,11 @@ std::vector<FiredAlert> PriceAlerts::check(const QuoteSnapshot& quotes) {
     if (!_config.has_alerts()) {
         return fired;
     }
+    const QStringList watched = _config.stocks();
     for (const Quote& quote : quotes) {
+        if (!watched.contains(quote.code)) {
+            continue;
+        }
         const AlertLevels stock_levels = levels(quote.code);
         if (stock_levels.empty()) {
             continue;
@@ -76,13 +97,15 @@ std::vector<FiredAlert> PriceAlerts::check(const QuoteSnapshot& quotes) {
         if (!price) {
             continue;
         }
-        if (stock_levels.above &&
-            _fires(quote.code, AlertSide::above, *price >= *stock_levels.above - PRICE_TOLERANCE)) {
-            fired.push_back({quote.code, AlertSide::above, *stock_levels.above, quote.price});
+        if (const std::optional<double> above = stock_levels.above;
+            above && _fires(quote.code, AlertSide::above, *price >= *above - PRICE_TOLERANCE,
+                            *price < *above * (1 - REARM_MARGIN))) {
+            fired.push_back({quote.code, AlertSide::above, *above, quote.price});
         }
-        if (stock_levels.below &&
-            _fires(quote.code, AlertSide::below, *price <= *stock_levels.below + PRICE_TOLERANCE)) {
-            fired.push_back({quote.code, AlertSide::below, *stock_levels.below, quote.price});
+        if (const std::optional<double> below = stock_levels.below;
+            below && _fires(quote.code, AlertSide::below, *price <= *below + PRICE_TOLERANCE,
+                            *price > *below * (1 + REARM_MARGIN))) {
+            fired.push_back({quote.code, AlertSide::below, *below, quote.price});
         }
     }
     return fired;

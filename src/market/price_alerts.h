@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <set>
 #include <utility>
 #include <vector>
@@ -22,15 +23,22 @@ struct FiredAlert {
     friend bool operator==(const FiredAlert&, const FiredAlert&) = default;
 };
 
-// "{name} 现价 {price}，高于 {level}" (or 低于), the level with two decimals.
+// "{name} 现价 {price}，高于 {level}" (or 低于), the level with up to three decimals.
 QString alert_text(const QString& name, const FiredAlert& alert);
+// All alerts of one reply in one message: a single one as it is, several as
+// "{n} 条价格提醒：" and one line each, at most MAX_ALERT_LINES and then "…".
+inline constexpr int MAX_ALERT_LINES = 5;
+QString alerts_message(const QStringList& texts);
 
 // Price levels per stock, kept in the configuration, and which of them may fire. A level fires
-// once when the price reaches it and is armed again when the price is back on the other side.
+// once when the price reaches it and is armed again only when the price is back on the other
+// side by REARM_MARGIN of the level, so a price that wavers at the level does not fire all day.
 // Arming lives in memory only: after a start every level is armed. Changes of levels stay in
 // memory; the caller saves.
 class PriceAlerts final {
 public:
+    static constexpr double REARM_MARGIN = 0.003;
+
     explicit PriceAlerts(ConfigStore& config);
 
     // The stored levels; a value that is not a number reads as unset.
@@ -40,7 +48,8 @@ public:
     void set_levels(const QString& code, const AlertLevels& levels);
     void forget(const QString& code);
 
-    // The levels reached by the quotes of a successful reply, in snapshot order.
+    // The levels of watched stocks reached by the quotes of a successful reply, in snapshot
+    // order; levels left for a stock off the watch list stay quiet.
     std::vector<FiredAlert> check(const QuoteSnapshot& quotes);
 
 private:
@@ -48,8 +57,8 @@ private:
 
     void _arm(const QString& code);
     // Whether the side fires now; disarms it when it does and re-arms it once the price is
-    // back on the other side.
-    bool _fires(const QString& code, AlertSide side, bool reached);
+    // back across the level by the margin.
+    bool _fires(const QString& code, AlertSide side, bool reached, bool back_across);
 
     ConfigStore& _config;
     std::set<SideOfStock> _disarmed;

@@ -1,6 +1,7 @@
 #include "market/quote.h"
 
 #include "market/codes.h"
+#include "market/name_text.h"
 
 #include <QList>
 #include <algorithm>
@@ -234,7 +235,7 @@ QuoteSnapshot parse_quotes(QStringView text) {
         }
         Quote quote;
         quote.code = text.sliced(code_at, code_length).toString();
-        quote.name = fields[IDX_NAME].trimmed().toString();
+        quote.name = without_layout_controls(fields[IDX_NAME].toString()).trimmed();
         quote.price = fields[IDX_PRICE].trimmed().toString();
         quote.prev_close = fields[IDX_PREV_CLOSE].trimmed().toString();
         quote.open = fields[IDX_OPEN].trimmed().toString();

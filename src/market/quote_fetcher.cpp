@@ -3,19 +3,26 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSet>
 #include <cstdio>
 #include <utility>
 
 #include "base/logging.h"
 #include "market/codes.h"
 #include "market/gbk.h"
+#include "market/network_error_text.h"
 
 namespace {
 
-const QString NETWORK_FAILED = QStringLiteral("网络请求失败");
 const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
 const QString REPLY_TOO_LARGE = QStringLiteral("接口返回数据过大");
+const QString REDIRECT_REFUSED = QStringLiteral("接口重定向到其他主机，已拒绝");
+
+// A redirect is followed only within the provider's host, and never from https to http.
+bool is_allowed_redirect(const QUrl& endpoint, const QUrl& target) {
+    const bool same_host = endpoint.host().compare(target.host(), Qt::CaseInsensitive) == 0;
+    const bool downgrade = endpoint.scheme() == u"https" && target.scheme() != u"https";
+    return same_host && !downgrade;
+}
 
 // Whether an override names only a scheme (http or https), a host and perhaps a port.
 bool is_plain_endpoint(const QUrl& url) {
@@ -80,11 +87,8 @@ QuoteFetcher::QuoteFetcher(QObject* parent, int timeout_ms)
       _endpoint(quote_endpoint()),
       _timeout_ms(timeout_ms) {
     _timer->setSingleShot(true);
-    connect(_timer, &QTimer::timeout, this, [this] {
-        if (_reply) {
-            _reply->abort();
-        }
-    });
+    _nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    connect(_timer, &QTimer::timeout, this, [this] { _abort_because(timeout_text()); });
 }
 
 bool QuoteFetcher::busy() const {
@@ -100,6 +104,7 @@ bool QuoteFetcher::fetch(const QStringList& codes) {
     for (qsizetype start = 0; start < cleaned.size(); start += MAX_CODES_PER_REQUEST) {
         _batches_left.append(cleaned.mid(start, MAX_CODES_PER_REQUEST));
     }
+    _requested = QSet<QString>(cleaned.begin(), cleaned.end());
     _collected = {};
     _send(_batches_left.takeFirst());
     return true;
@@ -112,10 +117,17 @@ void QuoteFetcher::_send(const QStringList& codes) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
 
-    _body_too_large = false;
+    _abort_reason.clear();
     QNetworkReply* reply = _nam->get(request);
     _reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &QuoteFetcher::_on_ready_read);
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+        if (is_allowed_redirect(_endpoint, target)) {
+            emit reply->redirectAllowed();
+        } else {
+            _abort_because(REDIRECT_REFUSED);
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { _on_finished(reply); });
     if (reply->isFinished()) {
         // Finished before anyone listened: report it from the event loop, never from here.
@@ -126,15 +138,23 @@ void QuoteFetcher::_send(const QStringList& codes) {
 }
 
 void QuoteFetcher::abort() {
+    _abort_because(QStringLiteral("请求已取消"));
+}
+
+QString QuoteFetcher::timeout_text() const {
+    return QStringLiteral("请求超时（%1 秒）").arg(_timeout_ms / 1000.0);
+}
+
+void QuoteFetcher::_abort_because(const QString& reason) {
     if (_reply) {
+        _abort_reason = reason;
         _reply->abort();
     }
 }
 
 void QuoteFetcher::_on_ready_read() {
     if (_reply && _reply->bytesAvailable() > MAX_BODY_BYTES) {
-        _body_too_large = true;
-        _reply->abort();
+        _abort_because(REPLY_TOO_LARGE);
     }
 }
 
@@ -147,29 +167,24 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
     // An aborted reply is closed and has nothing more to read.
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const QNetworkReply::NetworkError error = reply->error();
-    const QString error_text = reply->errorString();
+    const int http_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
 
     // One failed batch fails the whole list: the displays keep their last values rather than
     // showing part of a refresh.
-    if (_body_too_large || body.size() > MAX_BODY_BYTES) {
-        qCInfo(log_net) << "quote reply larger than" << MAX_BODY_BYTES << "bytes, dropped";
+    if (body.size() > MAX_BODY_BYTES) {
+        _abort_reason = REPLY_TOO_LARGE;
+    }
+    if (!_abort_reason.isEmpty() || error != QNetworkReply::NoError) {
+        const QString reason = !_abort_reason.isEmpty() ? std::exchange(_abort_reason, {})
+                                                        : network_error_text(error, http_status);
+        qCInfo(log_net) << "quote request failed:" << error << reply->errorString() << reason;
         _batches_left.clear();
-        emit failed(REPLY_TOO_LARGE);
+        emit failed(reason);
         return;
     }
-    if (error != QNetworkReply::NoError) {
-        qCInfo(log_net) << "quote request failed:" << error << error_text;
-        _batches_left.clear();
-        emit failed(error_text.isEmpty() ? NETWORK_FAILED : error_text);
-        return;
-    }
-    QuoteSnapshot quotes = parse_quotes(decode_gbk(body));
-    if (_collected.empty()) {
-        // The first batch, and for most lists the only one: taken as it is.
-        _collected = std::move(quotes);
-    } else {
-        for (const Quote& quote : quotes) {
+    for (const Quote& quote : parse_quotes(decode_gbk(body))) {
+        if (_requested.contains(quote.code)) {
             _collected.insert(quote);
         }
     }
@@ -177,6 +192,7 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
         _send(_batches_left.takeFirst());
         return;
     }
+    _requested.clear();
     const QuoteSnapshot collected = std::exchange(_collected, {});
     if (collected.empty()) {
         qCInfo(log_net) << "quote reply held no usable quote";

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -45,6 +46,8 @@ public:
     // inside this call, however many batches the list took.
     [[nodiscard]] bool fetch(const QStringList& codes);
     void abort();
+    // The failure text of a request that met the time limit: "请求超时（8 秒）".
+    QString timeout_text() const;
 
 signals:
     void fetched(QuoteSnapshot quotes);
@@ -53,6 +56,8 @@ signals:
 private:
     void _send(const QStringList& codes);
     void _on_ready_read();
+    // Ends the request in flight; it fails with `reason`, not with the network layer's text.
+    void _abort_because(const QString& reason);
     void _on_finished(QNetworkReply* reply);
 
     QNetworkAccessManager* _nam;
@@ -60,7 +65,10 @@ private:
     QTimer* _timer;
     QUrl _endpoint;
     int _timeout_ms;
-    bool _body_too_large = false;
+    QString _abort_reason;
+    // The codes of the list in flight: a reply's entries for any other code are dropped, so a
+    // provider cannot fill memory or the count with stocks nobody asked for.
+    QSet<QString> _requested;
     // The batches still to send of the list in flight, and the quotes of those already back.
     QList<QStringList> _batches_left;
     QuoteSnapshot _collected;

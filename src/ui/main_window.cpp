@@ -24,6 +24,7 @@
 #include "market/aliases.h"
 #include "market/codes.h"
 #include "market/monitor.h"
+#include "market/name_text.h"
 #include "market/price_alerts.h"
 #include "market/quote_freshness.h"
 #include "platform/free_memory.h"
@@ -46,6 +47,7 @@ bool is_value_field(const QString& field_name) {
 }
 
 constexpr int SAVE_FAILURE_MESSAGE_MS = 8000;
+constexpr int CONFIG_MESSAGE_MS = 8000;
 
 // Entries that are no market code (a hand-edited file) are neither requested nor shown.
 QStringList market_codes_only(const QStringList& entries) {
@@ -216,12 +218,37 @@ void MainWindow::_connect_signals() {
     connect(_act_undo, &QAction::triggered, _undo_offer,
             [this] { static_cast<void>(_undo_offer->take()); });
     connect(_undo_offer, &UndoOffer::offered_changed, _act_undo, &QAction::setEnabled);
-    // A new display name shows at once, not at the next refresh.
-    connect(&_config, &ConfigStore::changed, this, [this](Key key) {
-        if (key == Key::aliases) {
-            _on_quotes_updated(_monitor.quotes());
-        }
+    connect(&_config, &ConfigStore::changed, this, &MainWindow::_on_config_changed);
+    connect(&_config, &ConfigStore::external_edit_unreadable, this, [this] {
+        _notifier.both(QStringLiteral("配置文件的外部修改无法读取，已另存为 config.json.bad"),
+                       CONFIG_MESSAGE_MS, CONFIG_MESSAGE_MS);
     });
+}
+
+void MainWindow::_on_config_changed(Key key) {
+    if (key == Key::aliases) {
+        // A new display name shows at once, not at the next refresh.
+        _on_quotes_updated(_monitor.quotes());
+    } else if (key == Key::stocks) {
+        _follow_stored_stocks();
+    }
+}
+
+void MainWindow::_follow_stored_stocks() {
+    // The window's own writes leave the list as it is here; an edit of the file does not.
+    const QStringList stored = market_codes_only(_config.stocks());
+    if (stored == _stocks) {
+        return;
+    }
+    for (const QString& code : _stocks) {
+        if (!stored.contains(code)) {
+            for (const QString& field_name : FIELD_ORDER) {
+                _manager.close({code, field_name});
+            }
+        }
+    }
+    _stocks = stored;
+    _sync_stocks();
 }
 
 // ---- watch list and table ----
@@ -415,8 +442,9 @@ void MainWindow::_edit_alias(const QString& code) {
     }
     const std::optional<QString> alias = aliases.set(code, dialog.textValue());
     _config.request_save();
-    _notifier.status(alias ? QStringLiteral("已将 %1 显示为「%2」").arg(strip_prefix(code), *alias)
-                           : QStringLiteral("已恢复 %1 的原名").arg(strip_prefix(code)));
+    _notifier.status(
+        alias ? QStringLiteral("已将 %1 显示为「%2」").arg(strip_prefix(code), isolated(*alias))
+              : QStringLiteral("已恢复 %1 的原名").arg(strip_prefix(code)));
 }
 
 void MainWindow::_edit_alerts(const QString& code) {
@@ -428,12 +456,16 @@ void MainWindow::_edit_alerts(const QString& code) {
     if (const double value = quote ? quote->price.toDouble(&ok) : 0; ok && value > 0) {
         price = value;
     }
-    PriceAlertDialog dialog(QStringLiteral("%1（%2）").arg(name, strip_prefix(code)),
-                            _alerts.levels(code), price, this);
+    const AlertLevels before = _alerts.levels(code);
+    PriceAlertDialog dialog(QStringLiteral("%1（%2）").arg(isolated(name), strip_prefix(code)),
+                            before, price, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const AlertLevels levels = dialog.levels();
+    if (levels == before) {
+        return;
+    }
     _alerts.set_levels(code, levels);
     _config.request_save();
     _notifier.status(levels.empty()

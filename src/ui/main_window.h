@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/keys.h"
 #include "market/quote.h"
 #include "ui/notifier.h"
 #include "ui/removed_stock.h"
@@ -87,6 +88,9 @@ private:
     void _update_open_marks();
     void _write_stocks();
     void _on_save_failed(const QString& reason);
+    void _on_config_changed(Key key);
+    // Takes the watch list as the file now has it, closing the windows of stocks it dropped.
+    void _follow_stored_stocks();
 
     void _on_add_stock(const QString& code);
     void _remove_selected();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "market/codes.h"
+#include "market/name_text.h"
 #include "market/quote_fetcher.h"
 
 StockLookup::StockLookup(std::function<bool(const QString&)> is_watched, QWidget* parent)
@@ -95,7 +96,7 @@ void StockLookup::_on_result(const QuoteSnapshot& quotes) {
         return;
     }
     for (const Quote& quote : _answers) {
-        _choices->addItem(cut_for_display(quote.name) + QChar(0x3000) + strip_prefix(quote.code) +
+        _choices->addItem(isolated(cut_for_display(quote.name)) + QChar(0x3000) + strip_prefix(quote.code) +
                               QChar(0x3000) + exchange_name(quote.code),
                           quote.code);
     }
@@ -109,7 +110,7 @@ void StockLookup::_show_choice() {
     if (!quote) {
         return;
     }
-    QString text = cut_for_display(quote->name) + QChar(0x3000) + strip_prefix(quote->code) +
+    QString text = isolated(cut_for_display(quote->name)) + QChar(0x3000) + strip_prefix(quote->code) +
                    QChar(0x3000) + QStringLiteral("现价 ") + cut_for_display(quote->price);
     if (_answers.size() > 1) {
         text += QStringLiteral("（%1 个市场有此代码，可在列表中另选）").arg(_answers.size());

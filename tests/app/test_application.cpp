@@ -231,8 +231,9 @@ void TestApplication::a_reply_ends_alike_whichever_takes_it_first() {
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("平安银行"));
     QCOMPARE(rig.floating(name)->text(), QStringLiteral("甲"));
     QCOMPARE(rig.floating(price)->text(), QStringLiteral("1309.88"));
-    QCOMPARE(rig.floating(price)->detail(), QStringLiteral("甲  600519  1309.88  +1.25%  +0.50"));
-    QCOMPARE(rig.status(), QStringLiteral("甲 现价 1309.88，高于 1000.00"));
+    QCOMPARE(rig.floating(price)->detail(),
+             QStringLiteral("\u2068甲\u2069  600519  1309.88  +1.25%  +0.50"));
+    QCOMPARE(rig.status(), QStringLiteral("\u2068甲\u2069 现价 1309.88，高于 1000.00"));
     QVERIFY(rig.floating(name)->flashing() && rig.floating(price)->flashing());
     QTRY_COMPARE(table->item(0, 2)->background().color(), OPEN_MARK_COLOR);
     QCOMPARE(table->item(1, 2)->background().style(), Qt::NoBrush);
@@ -247,7 +248,8 @@ void TestApplication::a_reply_ends_alike_whichever_takes_it_first() {
     rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1310.00")}));
     QCOMPARE(table->item(0, 2)->foreground().style(), Qt::NoBrush);
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1310.00"));
-    QCOMPARE(rig.floating(price)->detail(), QStringLiteral("甲  600519  1310.00  +1.25%  +0.50"));
+    QCOMPARE(rig.floating(price)->detail(),
+             QStringLiteral("\u2068甲\u2069  600519  1310.00  +1.25%  +0.50"));
 }
 
 void TestApplication::the_schedule_follows_the_stored_interval() {

@@ -2,8 +2,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -21,6 +24,7 @@
 #include "support/modal.h"
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
+#include "ui/dialogs/update_notice_box.h"
 #include "ui/floating/float_manager.h"
 #include "ui/main_window.h"
 #include "ui/tray_icon.h"
@@ -31,13 +35,33 @@ namespace {
 // What the update notice showed, and the configuration on disk at that moment.
 struct Shown {
     QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::TextFormat format = Qt::AutoText;
+    bool all_plain_text = true;
+    // The box's texts, a blank line apart.
     QString text;
     QStringList action_buttons;
     QStringList accept_buttons;
     QByteArray saved_meanwhile;
 };
+
+Shown shown_in(UpdateNoticeBox* box, const QByteArray& saved) {
+    Shown seen{box->windowTitle(), true, {}, {}, {}, saved};
+    QStringList texts;
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->pixmap().isNull()) {
+            seen.all_plain_text = seen.all_plain_text && label->textFormat() == Qt::PlainText;
+            texts.append(label->text());
+        }
+    }
+    seen.text = texts.join(QStringLiteral("\n\n"))
+                    .replace(QStringLiteral("更新说明：\n\n"), QStringLiteral("更新说明：\n"));
+    const auto* buttons = box->findChild<QDialogButtonBox*>();
+    for (QAbstractButton* button : buttons->buttons()) {
+        (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole ? seen.accept_buttons
+                                                                     : seen.action_buttons)
+            .append(button->text());
+    }
+    return seen;
+}
 
 // A program whose release record comes from a loopback server.
 struct Setup {
@@ -60,19 +84,14 @@ struct Setup {
         QObject::connect(program.window->statusBar(), &QStatusBar::messageChanged,
                          program.window->statusBar(),
                          [this](const QString& text) { status_messages.append(text); });
-        ModalAnswer<QMessageBox> answer([&](QMessageBox* box) {
-            Shown seen{
-                box->windowTitle(), box->icon(), box->textFormat(), box->text(), {}, {}, saved()};
+        ModalAnswer<UpdateNoticeBox> answer([&](UpdateNoticeBox* box) {
+            shown = shown_in(box, saved());
             QAbstractButton* chosen = nullptr;
-            for (QAbstractButton* button : box->buttons()) {
-                const auto role = box->buttonRole(button);
-                (role == QMessageBox::AcceptRole ? seen.accept_buttons : seen.action_buttons)
-                    .append(button->text());
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
                 if (button->text() == button_text) {
                     chosen = button;
                 }
             }
-            shown = seen;
             QVERIFY(chosen);
             chosen->click();
         });
@@ -112,8 +131,7 @@ private slots:
             const auto shown = setup.start(program, "复制下载地址");
             QVERIFY(shown);
             QCOMPARE(shown->title, QStringLiteral("有新版本可用"));
-            QCOMPARE(shown->icon, QMessageBox::Information);
-            QCOMPARE(shown->format, Qt::PlainText);
+            QVERIFY(shown->all_plain_text);
             QCOMPARE(shown->text,
                      QStringLiteral("发现新版本 1.2.0（当前 1.0.0）。\n\n"
                                     "更新说明：\n修复若干问题 <b>粗体</b>\n\n"
@@ -207,26 +225,60 @@ private slots:
         program.shutdown();
     }
 
-    // The tray answers during the notice: the start ends there and the loop is never entered.
-    void quit_while_the_notice_is_open_ends_the_start() {
+    // The notice waits for the user, the program's work does not: while it is open the boss
+    // key is registered, the windows are back and quotes are asked for. The tray's quit then
+    // closes it and ends the start; the loop is never entered.
+    void the_notice_comes_after_the_start_and_quit_closes_it() {
         Setup setup(
             Json{{"stocks", {"sh600519"}}, {"windows", {{"sh600519|price", {{"open", true}}}}}});
         setup.serve(RECORD);
         Application program(*qApp, setup.path);
         auto* icon = program.tray->findChild<QSystemTrayIcon*>();
         QSignalSpy statuses(program.monitor.get(), &QuoteMonitor::status_changed);
-        ModalAnswer<QMessageBox> answer([&](QMessageBox*) {
+        // This platform offers no system-wide keys under test: the attempt shows as its report.
+        QStringList messages;
+        QObject::connect(program.window->statusBar(), &QStatusBar::messageChanged,
+                         [&messages](const QString& text) { messages.append(text); });
+        bool working = false;
+        ModalAnswer<UpdateNoticeBox> answer([&](UpdateNoticeBox*) {
+            const bool boss_key_tried =
+                program.hotkey->registered() ||
+                !messages.filter(QRegularExpression(QStringLiteral("^老板键 .* 未生效"))).isEmpty();
+            working = boss_key_tried && program.manager->open_keys().size() == 1 &&
+                      statuses.contains(QVariantList{QStringLiteral("正在刷新行情…")});
             icon->contextMenu()->actions().constLast()->trigger();  // "退出"
         });
         program.start();
         QCOMPARE(answer.seen(), 1);
+        QVERIFY(working);
         QVERIFY(program.quitting());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        // Nothing of the rest of the start ran.
-        QVERIFY(program.manager->open_keys().isEmpty());
         QVERIFY(!program.hotkey->registered());
-        QTest::qWait(500);
-        QCOMPARE(statuses.size(), 0);  // the refresh never started
+    }
+
+    // A note longer than the screen scrolls inside its area; the buttons stay in reach.
+    void a_long_note_scrolls_in_an_area_of_at_most_400_pixels() {
+        Setup setup(Json::object());
+        QString long_note;
+        for (int line = 0; line < 300; ++line) {
+            long_note += QStringLiteral("第 %1 行\n").arg(line);
+        }
+        setup.serve(QByteArray::fromStdString(
+            Json{{"version", "1.2.0"}, {"note", long_note.toStdString()}}.dump()));
+        Application program(*qApp, setup.path);
+        int note_height = -1;
+        int box_height = -1;
+        ModalAnswer<UpdateNoticeBox> answer([&](UpdateNoticeBox* box) {
+            note_height = box->findChild<QScrollArea*>("note_area")->height();
+            box_height = box->height();
+            box->reject();
+        });
+        program.start();
+        QCOMPARE(answer.seen(), 1);
+        QVERIFY2(note_height > 0 && note_height <= UpdateNoticeBox::NOTE_MAX_HEIGHT,
+                 qPrintable(QString::number(note_height)));
+        QVERIFY2(box_height < 700, qPrintable(QString::number(box_height)));
+        program.shutdown();
     }
 
     void no_address_no_check() {

@@ -217,7 +217,7 @@ private slots:
         QVERIFY(write_file(path(), content));
         ConfigStore store(path());
         QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
-        QVERIFY(store.load_failed());
+        QCOMPARE(store.load_outcome(), ConfigStore::LoadOutcome::damaged_moved_aside);
         // Moved aside at once, so that no save can replace it.
         QVERIFY(!QFile::exists(path()));
         QVERIFY(read_file(path() + ".bad") == content);
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(QDir().mkpath(path() + ".bad/blocker"));  // a folder cannot be renamed over
         ConfigStore store(path());
         store.load();
-        QVERIFY(store.load_failed());
+        QCOMPARE(store.load_outcome(), ConfigStore::LoadOutcome::damaged_in_place);
         QSignalSpy failures(&store, &ConfigStore::save_failed);
         QVERIFY(!store.save());
         QCOMPARE(failures.size(), 1);
@@ -515,6 +515,7 @@ private slots:
 
         QVERIFY(QDir().mkpath(_dir.filePath("config.json.tmp/blocker")));  // cannot be written
         QVERIFY(!store.save());
+        QCOMPARE(store.last_save_error(), QStringLiteral("无法写入文件（可能没有权限）"));
         QCOMPARE(read_file(path()), QByteArray("{\"interval\": 5}"));
         QCOMPARE(store.get(settings::interval), 6);
         QDir(_dir.filePath("config.json.tmp")).removeRecursively();
@@ -522,11 +523,16 @@ private slots:
         QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(6));
     }
 
-    void a_refused_rename_fails_and_leaves_no_temporary_file() {
+    // A folder where the file should be is no damaged file: it is neither moved nor said to
+    // be, and the failure to save over it is told in the user's words.
+    void a_folder_in_place_of_the_file_is_left_alone() {
         QVERIFY(QDir().mkpath(_dir.filePath("config.json/inside")));  // a folder cannot be replaced
         ConfigStore store(path());
         store.load();
+        QCOMPARE(store.load_outcome(), ConfigStore::LoadOutcome::not_a_file);
+        QVERIFY(!QFile::exists(path() + ".bad"));
         QVERIFY(!store.save());
+        QCOMPARE(store.last_save_error(), QStringLiteral("同名的文件夹占着位置"));
         QVERIFY(!QFile::exists(_dir.filePath("config.json.tmp")));
     }
 

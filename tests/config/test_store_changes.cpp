@@ -113,10 +113,10 @@ const std::vector<Case>& cases() {
              s.set_alert_levels("sh600577", {11.0, std::nullopt});
          },
          Key::alerts},
-        // Written in cents: a thousandth more is the same level.
+        // Written to a thousandth: a ten-thousandth more is the same level.
         {"same alert level",
          [](ConfigStore& s) {
-             s.set_alert_levels("sh600577", {10.001, std::nullopt});
+             s.set_alert_levels("sh600577", {10.0001, std::nullopt});
          },
          std::nullopt},
         {"no levels for a stock without any",

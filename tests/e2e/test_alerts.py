@@ -1,5 +1,7 @@
-"""A price level the price is beyond during a session: one balloon that names the stock by its
-alias, and none again while the price stays there; the table shows the alias too."""
+"""Price levels the prices are beyond during a session: one balloon for all of them, each stock
+named by its alias inside an isolate (the alias's bidi override and control characters gone),
+none for a stock off the watch list, and none again while the prices stay there; the table
+shows the cleaned alias too."""
 
 import os
 import re
@@ -13,15 +15,16 @@ PROGRAM, QUOTE_SIM, LIBFAKETIME = sys.argv[1], sys.argv[2], sys.argv[3]
 SESSION_TIME = "2026-10-19 10:30:00"
 
 
-def test_alert_balloon_once_with_the_alias():
+def test_one_alert_balloon_for_the_watched_stocks():
     with harness.Desktop(accessibility=True) as desktop, \
             harness.QuoteSim(desktop, QUOTE_SIM, ["--start-at", SESSION_TIME]) as sim:
         appdata = os.path.join(desktop.workdir, "appdata")
         harness.write_config(appdata, {
-            "stocks": ["sh600519"],
+            "stocks": ["sh600519", "sz000001"],
             "interval": 1,
-            "aliases": {"sh600519": "甲"},
-            "alerts": {"sh600519": {"above": 1}},
+            "aliases": {"sh600519": "\u202e甲\t"},
+            "alerts": {"sh600519": {"above": 1}, "sz000001": {"above": 1},
+                       "sh600000": {"above": 1}},
         })
         program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
             "TZ": "Asia/Shanghai",
@@ -32,11 +35,14 @@ def test_alert_balloon_once_with_the_alias():
         })
         program.wait_main_window()
         a11y = harness.Accessibility(desktop)
-        alert = re.compile(r"^甲 现价 \d+\.\d+，高于 1\.00$")
+        alert = re.compile("^2 条价格提醒：\n"
+                           "\u2068甲\u2069 现价 \\d+\\.\\d+，高于 1\\.00\n"
+                           "\u2068平安银行\u2069 现价 \\d+\\.\\d+，高于 1\\.00$")
 
         def alert_texts():
             return [text for text in a11y.texts(program.pid) if alert.match(text)]
-        wait_for(alert_texts, 15, "the alert balloon")
+        wait_for(alert_texts, 15,
+                 lambda: f"the alert balloon; the labels say {a11y.texts(program.pid)}")
         rows = a11y.table_rows(program.pid)
         check(rows and rows[0][0] == "甲", f"the name cell does not show the alias: {rows}")
 
@@ -52,4 +58,4 @@ def test_alert_balloon_once_with_the_alias():
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run_tests([test_alert_balloon_once_with_the_alias]))
+    sys.exit(harness.run_tests([test_one_alert_balloon_for_the_watched_stocks]))

@@ -14,6 +14,7 @@ from harness import check, wait_for
 
 PROGRAM = sys.argv[1]
 DAMAGED = "配置文件无法读取，已另存为 config.json.bad，本次使用默认设置"
+NOT_A_FILE = "配置文件不是普通文件，本次使用默认设置"
 
 
 class _Attributes(ctypes.Structure):
@@ -123,9 +124,15 @@ def linked_to_fifo(path):
     os.symlink(fifo, path)
 
 
+def a_folder(path):
+    os.makedirs(os.path.join(path, "inside"))
+
+
 def test_unusable_files_give_the_defaults_and_a_message(desktop):
     a11y = harness.Accessibility(desktop)
-    for make in (nested_deep, linked_to_zero, linked_to_fifo):
+    for make in (nested_deep, linked_to_zero, linked_to_fifo, a_folder):
+        # Only a regular file is moved aside; the message says what happened to each.
+        message = DAMAGED if make is nested_deep else NOT_A_FILE
         appdata, folder = config_folder(desktop, make.__name__)
         path = os.path.join(folder, "config.json")
         make(path)
@@ -133,16 +140,22 @@ def test_unusable_files_give_the_defaults_and_a_message(desktop):
         program = harness.Program(desktop, PROGRAM, appdata)
         program.wait_main_window(timeout=5)
         check(time.monotonic() - started < 5, f"{make.__name__}: no main window within 5 s")
-        wait_for(lambda: DAMAGED in status_and_labels(a11y, program.pid), 10,
-                 f"{make.__name__}: the message about the unreadable file")
+        wait_for(lambda: message in status_and_labels(a11y, program.pid), 10,
+                 lambda: f"{make.__name__}: the message about the unreadable file; the program "
+                         f"says {status_and_labels(a11y, program.pid)}")
         check(program.process.poll() is None, f"{make.__name__}: the program ended")
         if make is nested_deep:
             check(os.path.getsize(path + ".bad") > 200000,
                   "the nested file was not kept as config.json.bad")
+        check(not os.path.exists(path + ".bad") or make is nested_deep,
+              f"{make.__name__}: something was moved aside")
         program.quit_from_tray()
         check(program.wait_exit() == 0, f"{make.__name__}: the quit did not end with 0")
-        check(harness.read_config(path)["stocks"] == [],
-              f"{make.__name__}: the saved file does not hold the defaults")
+        if make is a_folder:
+            check(os.path.isdir(os.path.join(path, "inside")), "the folder was touched")
+        else:
+            check(harness.read_config(path)["stocks"] == [],
+                  f"{make.__name__}: the saved file does not hold the defaults")
 
 
 def test_two_thousand_open_windows_come_up_and_the_program_answers(desktop):
@@ -206,9 +219,10 @@ def test_a_failed_save_is_told_and_the_next_one_writes(desktop):
         os.chmod(folder, 0o500)
     desktop.drag(window, 120, 60)
     time.sleep(0.3)
-    wait_for(lambda: any(text.startswith("设置未能保存：")
-                         for text in status_and_labels(a11y, program.pid)),
-             10, "the failed save in the status bar")
+    # The reason in the user's words, not the system's English.
+    wait_for(lambda: "设置未能保存：无法写入文件（可能没有权限）"
+             in status_and_labels(a11y, program.pid),
+             10, lambda: f"the failed save in the status bar: {status_and_labels(a11y, program.pid)}")
     check(harness.read_config(path)["windows"]["sh600519|price"]["x"] == 400,
           "the file changed in an unwritable folder")
 

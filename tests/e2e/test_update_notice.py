@@ -1,6 +1,7 @@
 """The update notice on a real desktop: the release record comes from a loopback server,
-the notice is shown once per version before the refresh starts, and a start without the
-server falls back to the record kept from the last one."""
+the notice is shown once per version after the start has set everything to work (quotes are
+asked for and the boss key hides and restores the floating windows while it is open), and a
+start without the server falls back to the record kept from the last one."""
 
 import http.server
 import json
@@ -67,7 +68,11 @@ def notice_window(desktop, program):
 def test_notice_once_per_version_and_from_the_kept_record():
     with harness.Desktop() as desktop, harness.QuoteSim(desktop, QUOTE_SIM) as sim:
         appdata = os.path.join(desktop.workdir, "appdata")
-        path = harness.write_config(appdata, {"stocks": ["sh600519"]})
+        path = harness.write_config(appdata, {
+            "stocks": ["sh600519"],
+            "boss_key_hide_main": False,
+            "windows": {"sh600519|price": {"open": True, "x": 300, "y": 300}},
+        })
         kept = os.path.join(appdata, "Vessamo", "release.json")
 
         with ReleaseServer(RECORD) as server:
@@ -76,18 +81,25 @@ def test_notice_once_per_version_and_from_the_kept_record():
                                       extra_env=env)
             box = wait_for(lambda: notice_window(desktop, program), 15, "the update notice")
             check(server.requests == ["/release.json"], f"release requests: {server.requests}")
-            # Stored before the box is shown; the refresh waits for the box.
+            # Stored before the box is shown; the program's work goes on behind the box.
             check(harness.read_config(path).get("dismissed_version") == "1.2.0",
                   "dismissed_version was not saved before the notice")
             with open(kept, encoding="utf-8") as source:
                 check(json.load(source)["version"] == "1.2.0", "the record was not kept")
-            time.sleep(1.0)
-            check(sim.requested_code_lists() == [], "quotes were asked for while the notice is open")
+            wait_for(lambda: sim.requested_code_lists(), 10, "a quote request behind the notice")
+
+            def floating_shown():
+                return [w for w in desktop.floating_windows(program.pid) if desktop.viewable(w)]
+            wait_for(floating_shown, 10, "the floating window restored behind the notice")
+            desktop.xdotool("key", "alt+grave")
+            wait_for(lambda: not floating_shown(), 5, "the boss key to hide the floating window")
+            desktop.xdotool("key", "alt+grave")
+            wait_for(floating_shown, 5, "the boss key to restore the floating window")
+            check(notice_window(desktop, program), "the notice went with the boss key")
 
             desktop.xdotool("windowactivate", "--sync", str(box))
             desktop.xdotool("key", "Return")  # "稍后再说", the box's accept button
             wait_for(lambda: not notice_window(desktop, program), 5, "the notice to close")
-            wait_for(lambda: sim.requested_code_lists(), 10, "the first quote request")
             program.quit_from_tray()
             check(program.wait_exit() == 0, "the program did not end with 0")
 

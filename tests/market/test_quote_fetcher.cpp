@@ -8,6 +8,7 @@
 #include "market/quote_fetcher.h"
 #include "quote_sim.h"
 #include "support/scoped_env.h"
+#include "support/static_http_server.h"
 
 namespace {
 
@@ -196,6 +197,18 @@ private slots:
                  (QStringList{"sh600577", "sz000001", "sh600519"}));
     }
 
+    // A provider that sends entries nobody asked for cannot grow the reply beyond the list.
+    void keeps_only_the_requested_codes() {
+        _sim->options().unrequested_entries = 3000;
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch({"sz000001", "sh600519"}));
+        settle(fetcher, outcome);
+        QCOMPARE(outcome.failed, QStringList());
+        QCOMPARE(outcome.fetched.first().codes(), (QStringList{"sz000001", "sh600519"}));
+    }
+
     void a_batch_that_fails_fails_the_whole_list() {
         _sim->options().delay_ms = 300;
         QStringList codes(1001, QString());
@@ -283,11 +296,46 @@ private slots:
         } else {
             QCOMPARE(message, expected);
         }
+        // Reasons are the user's words, whatever the network layer says.
+        QVERIFY2(message.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))),
+                 qPrintable(message));
         if (setup == "404") {
-            QVERIFY2(message.contains("Not Found"), qPrintable(message));
+            QCOMPARE(message, QStringLiteral("服务器返回错误（HTTP 404）"));
         }
         if (setup == "slow") {
-            QVERIFY2(message.contains("cancel", Qt::CaseInsensitive), qPrintable(message));
+            QCOMPARE(message, QStringLiteral("请求超时（0.2 秒）"));
+            QCOMPARE(fetcher.timeout_text(), message);
+        }
+    }
+
+    // A redirect is followed within the provider's host only.
+    void follows_redirects_only_within_the_host_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same host, other port") << "127.0.0.1" << true;
+        QTest::newRow("another host") << "localhost" << false;
+    }
+    void follows_redirects_only_within_the_host() {
+        QFETCH(QString, host);
+        QFETCH(bool, followed);
+        StaticHttpServer redirecting;
+        QVERIFY(redirecting.listen());
+        const QByteArray target =
+            QStringLiteral("http://%1:%2/q=sz000001").arg(host).arg(_sim->port()).toLatin1();
+        redirecting.set_reply("/q=sz000001", {302, {}, "text/plain", false, target});
+        ScopedEnv endpoint(QUOTE_ENDPOINT_ENV, redirecting.url({}).toString().toLatin1());
+
+        QuoteFetcher fetcher;
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch({"sz000001"}));
+        settle(fetcher, outcome);
+        QCOMPARE(redirecting.requests(), QList<QString>{"/q=sz000001"});
+        QCOMPARE(_sim->requests().size(), followed ? 1 : 0);
+        if (followed) {
+            QCOMPARE(outcome.fetched.first().codes(), QStringList{"sz000001"});
+        } else {
+            QCOMPARE(outcome.failed, QStringList{"接口重定向到其他主机，已拒绝"});
         }
     }
 

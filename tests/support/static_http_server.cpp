@@ -70,6 +70,9 @@ void StaticHttpServer::answer_held() {
 void StaticHttpServer::_answer(QTcpSocket* socket, const Reply& reply) {
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\n";
     response += "Content-Type: " + reply.content_type + "\r\n";
+    if (!reply.location.isEmpty()) {
+        response += "Location: " + reply.location + "\r\n";
+    }
     response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += reply.body;

@@ -21,7 +21,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray content_type = "application/json";
-        bool hold = false;  // keep the connection open and never answer
+        bool hold = false;         // keep the connection open and never answer
+        QByteArray location = {};  // sent as a Location header when set, for redirects
     };
 
     explicit StaticHttpServer(QObject* parent = nullptr);

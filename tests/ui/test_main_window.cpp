@@ -88,6 +88,9 @@ private slots:
     void alias_from_the_row_menu_shows_everywhere_at_once();
     void table_and_windows_follow_aliases_however_written();
     void price_alert_fires_once_and_is_set_from_the_row_menu();
+    void several_alerts_of_one_reply_make_one_message();
+    void an_alert_dialog_confirmed_unchanged_writes_nothing();
+    void a_hand_edit_of_the_file_is_followed_by_table_and_windows();
     void stale_values_turn_grey_and_dim_until_a_good_reply();
     void stale_marker_follows_each_stocks_market();
     void removing_a_stock_drops_its_alias_and_alerts();
@@ -144,7 +147,9 @@ void TestMainWindow::look_up_texts_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("can_add");
-    const QString found = QStringLiteral("^贵州茅台\u3000600519\u3000现价 \\d+\\.\\d\\d$");
+    // The name inside an isolate, so that no name can move the price beside it.
+    const QString found =
+        QStringLiteral("^\u2068贵州茅台\u2069\u3000600519\u3000现价 \\d+\\.\\d\\d$");
     QTest::newRow("six digits") << "600519" << found << true;
     QTest::newRow("blanks around") << "  600519 " << found << true;
     QTest::newRow("market prefix") << "sh600519" << found << true;
@@ -201,12 +206,14 @@ void TestMainWindow::look_up_offers_every_market_that_answers() {
         offered << choices->itemText(i);
     }
     QCOMPARE(offered,
-             (QStringList{"平安银行\u3000000001\u3000深圳", "上证指数\u3000000001\u3000上海",
-                          "北证某股\u3000000001\u3000北京"}));
+             (QStringList{"\u2068平安银行\u2069\u3000000001\u3000深圳",
+                          "\u2068上证指数\u2069\u3000000001\u3000上海",
+                          "\u2068北证某股\u2069\u3000000001\u3000北京"}));
     QCOMPARE(choices->currentIndex(), 0);
     QCOMPARE(
         rig.result()->text(),
-        QStringLiteral("平安银行\u3000000001\u3000现价 10.50（3 个市场有此代码，可在列表中另选）"));
+        QStringLiteral("\u2068平安银行\u2069\u3000000001\u3000现价 10.50（3 个市场有此代码，可在列表中另选）"));
+    QVERIFY(rig.add_button()->isEnabled());
 
     // Another pick is what the add button adds.
     choices->setCurrentIndex(1);
@@ -417,14 +424,15 @@ void TestMainWindow::alias_from_the_row_menu_shows_everywhere_at_once() {
                  0, QStringLiteral("设置别名…"),
                  [](QInputDialog* dialog) {
                      QCOMPARE(dialog->windowTitle(), QStringLiteral("设置别名"));
-                     QCOMPARE(dialog->labelText(), QStringLiteral("贵州茅台（600519）的显示名称，"
-                                                                  "留空恢复原名："));
+                     QCOMPARE(dialog->labelText(),
+                              QStringLiteral("\u2068贵州茅台\u2069（600519）的显示名称，"
+                                             "留空恢复原名："));
                      QCOMPARE(dialog->textValue(), QStringLiteral("甲"));
                      dialog->setTextValue(QStringLiteral(" 乙 "));
                      dialog->accept();
                  }),
              1);
-    QCOMPARE(rig.status(), QStringLiteral("已将 600519 显示为「乙」"));
+    QCOMPARE(rig.status(), QStringLiteral("已将 600519 显示为「\u2068乙\u2069」"));
     QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("乙"));
     QCOMPARE(rig.floating({"sh600519", "name"})->text(), QStringLiteral("乙"));
     QVERIFY(rig.saved_document()["aliases"] == (Json{{"sh600519", "乙"}}));
@@ -472,7 +480,7 @@ void TestMainWindow::price_alert_fires_once_and_is_set_from_the_row_menu() {
         snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88")});
 
     rig.reply(quotes);
-    const QString fired = QStringLiteral("甲 现价 1309.88，高于 1000.00");
+    const QString fired = QStringLiteral("\u2068甲\u2069 现价 1309.88，高于 1000.00");
     QCOMPARE(rig.status(), fired);
     QVERIFY(rig.floating({"sh600519", "price"})->flashing());
     rig.reply(quotes);
@@ -505,8 +513,9 @@ void TestMainWindow::price_alert_fires_once_and_is_set_from_the_row_menu() {
     QCOMPARE(messages.count(fired), 1);
     rig.clock.set(china_date_time(QDate(2024, 1, 9), QTime(10, 0)));
     rig.reply(quotes);
-    QCOMPARE(messages.count(fired), 2);
-    QCOMPARE(rig.status(), QStringLiteral("甲 现价 1309.88，低于 1400.00"));
+    // Both at once: one message.
+    QCOMPARE(rig.status(), QStringLiteral("2 条价格提醒：  ") + fired +
+                               QStringLiteral("  \u2068甲\u2069 现价 1309.88，低于 1400.00"));
 
     rig.use_row_menu<PriceAlertDialog>(
         0, QStringLiteral("价格提醒…"), [](PriceAlertDialog* dialog) {
@@ -516,6 +525,80 @@ void TestMainWindow::price_alert_fires_once_and_is_set_from_the_row_menu() {
         });
     QCOMPARE(rig.status(), QStringLiteral("已取消 600519 的价格提醒"));
     QVERIFY(!rig.saved_document().contains("alerts"));
+}
+
+void TestMainWindow::several_alerts_of_one_reply_make_one_message() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz000001"}},
+                 {"aliases", {{"sz000001", "\u202e乙\r\n"}}},
+                 {"alerts", {{"sh600519", {{"above", 1000}}}, {"sz000001", {{"below", 11}}}}}});
+    rig.window->show();
+    QStringList messages;
+    QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged,
+                     [&messages](const QString& text) { messages << text; });
+    rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
+                           make_quote("sz000001", QStringLiteral("平安银行"), "10.50")}));
+    const QStringList lines = {
+        QStringLiteral("\u2068贵州茅台\u2069 现价 1309.88，高于 1000.00"),
+        QStringLiteral("\u2068乙\u2069 现价 10.50，低于 11.00"),
+    };
+    // The balloon holds one line each; the status bar the same on one line.
+    QCOMPARE(messages.filter(QStringLiteral("条价格提醒")),
+             QStringList{QStringLiteral("2 条价格提醒：  ") + lines.join(QStringLiteral("  "))});
+    QCOMPARE(rig.table()->item(1, 0)->text(), QStringLiteral("乙"));
+}
+
+void TestMainWindow::an_alert_dialog_confirmed_unchanged_writes_nothing() {
+    // Levels that are no price read as unset and stay in the file; the others are kept to the
+    // last digit however the dialog shows them.
+    Rig rig(Json{
+        {"stocks", {"sh600519", "sh510300"}},
+        {"alerts",
+         {{"sh600519", {{"above", 1e308}, {"below", -5}}}, {"sh510300", {{"above", 10.005}}}}}});
+    rig.window->show();
+    const QByteArray before = read_file(rig.path);
+    const QString status = rig.status();
+    const auto accept_unchanged = [](PriceAlertDialog* dialog) { dialog->accept(); };
+    QCOMPARE(rig.use_row_menu<PriceAlertDialog>(0, QStringLiteral("价格提醒…"), accept_unchanged),
+             1);
+    QCOMPARE(rig.use_row_menu<PriceAlertDialog>(1, QStringLiteral("价格提醒…"), accept_unchanged),
+             1);
+    QVERIFY(!rig.config->save_pending());
+    QCOMPARE(read_file(rig.path), before);
+    QCOMPARE(rig.status(), status);
+
+    // A fund's level takes three decimals; the dialog goes up to ten million.
+    rig.use_row_menu<PriceAlertDialog>(
+        1, QStringLiteral("价格提醒…"), [](PriceAlertDialog* dialog) {
+            auto* above = dialog->findChild<QDoubleSpinBox*>("above_value");
+            QCOMPARE(above->value(), 10.005);
+            QCOMPARE(above->maximum(), 1e7);
+            above->setValue(4.125);
+            dialog->accept();
+        });
+    QCOMPARE(rig.status(), QStringLiteral("已设置 510300 的价格提醒"));
+    const Json saved = rig.saved_document()["alerts"];
+    QVERIFY(saved["sh510300"] == (Json{{"above", 4.125}}));
+    QVERIFY(saved["sh600519"] == (Json{{"above", 1e308}, {"below", -5}}));
+}
+
+void TestMainWindow::a_hand_edit_of_the_file_is_followed_by_table_and_windows() {
+    Rig rig(Json{{"stocks", {"sh600519"}}, {"flash_new_window", false}});
+    rig.window->show();
+    rig.manager->open({"sh600519", "price"});
+    QVERIFY(rig.config->save());
+    rig.config->follow_external_edits();
+
+    Json edited = read_json(rig.path);
+    edited["stocks"] = {"sz000001", "sh600036"};
+    edited["windows"] = {{"sh600519|price", {{"open", true}}},
+                         {"sz000001|name", {{"open", true}, {"x", 40}, {"y", 50}}}};
+    QVERIFY(write_json(rig.path, edited));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.table()->rowCount(), 2, 5000);
+    QCOMPARE(rig.table()->item(0, 1)->text(), QStringLiteral("000001"));
+    QCOMPARE(rig.table()->item(1, 1)->text(), QStringLiteral("600036"));
+    // The window of the stock that left the list is closed; the one added is open.
+    QCOMPARE(rig.manager->open_keys(), (QList<WindowKey>{{"sz000001", "name"}}));
+    QCOMPARE(rig.floating({"sz000001", "name"})->pos(), QPoint(40, 50));
 }
 
 void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
@@ -767,7 +850,8 @@ void TestMainWindow::outside_texts_are_plain_and_cut_for_display() {
     reply.insert(make_quote("sh600519", long_name, QStringLiteral("1.00")));
     emit fetcher->fetched(reply);
     const QString shown = long_name.left(63) + QChar(0x2026);
-    QCOMPARE(rig.result()->text(), shown + QStringLiteral("\u3000600519\u3000现价 1.00"));
+    QCOMPARE(rig.result()->text(),
+             QChar(0x2068) + shown + QChar(0x2069) + QStringLiteral("\u3000600519\u3000现价 1.00"));
 
     // The table cuts the same way.
     rig.add(QStringLiteral("600519"));

@@ -294,11 +294,12 @@ private slots:
 void TestProviderFaults::a_failure_keeps_the_values_and_the_next_good_reply_recovers_data() {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("reason");
-    // The network layer's own texts, then the fetcher's.
-    QTest::newRow("connection refused") << Fault::ConnectionRefused << "Connection refused";
+    // In the user's words, whatever the network layer's own text says.
+    QTest::newRow("connection refused") << Fault::ConnectionRefused << "连接被拒绝";
     QTest::newRow("10 MB body") << Fault::TenMegabyteBody << "接口返回数据过大";
-    QTest::newRow("reset in the middle of the body") << Fault::ResetMidBody << "Connection closed";
-    QTest::newRow("no answer within 8 s") << Fault::NeverAnswers << "Operation canceled";
+    QTest::newRow("reset in the middle of the body")
+        << Fault::ResetMidBody << "服务器提前关闭了连接";
+    QTest::newRow("no answer within 8 s") << Fault::NeverAnswers << "请求超时（8 秒）";
     QTest::newRow("HTML with status 200")
         << Fault::HtmlWithStatus200 << "接口返回数据异常（代码可能无效）";
     QTest::newRow("nothing but bytes that are not GBK")
@@ -324,9 +325,9 @@ void TestProviderFaults::failures_in_a_row_are_counted() {
     rig.refresh_good();
     const QString bad_reply = QStringLiteral("接口返回数据异常（代码可能无效）");
     const QList<std::pair<Fault, QString>> failures = {
-        {Fault::ConnectionRefused, "Connection refused"},
+        {Fault::ConnectionRefused, QStringLiteral("连接被拒绝")},
         {Fault::HtmlWithStatus200, bad_reply},
-        {Fault::ResetMidBody, "Connection closed"},
+        {Fault::ResetMidBody, QStringLiteral("服务器提前关闭了连接")},
         {Fault::TenMegabyteBody, QStringLiteral("接口返回数据过大")},
         {Fault::InvalidGbk, bad_reply},
     };
@@ -338,7 +339,7 @@ void TestProviderFaults::failures_in_a_row_are_counted() {
     }
     rig.refresh_good();
     // The count starts again after a success.
-    rig.refresh_failing(Fault::ConnectionRefused, 1, "Connection refused");
+    rig.refresh_failing(Fault::ConnectionRefused, 1, QStringLiteral("连接被拒绝"));
 }
 
 void TestProviderFaults::names_with_bytes_that_are_not_gbk_still_arrive() {

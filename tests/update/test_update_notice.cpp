@@ -54,6 +54,11 @@ private slots:
         QTest::newRow("back to 1.1.0 after 1.2.0") << "1.1.0"
                                                    << "1.0.0"
                                                    << "1.2.0" << true;
+        QTest::newRow("64 characters are a version") << "1.0.0." + QString(57, u'0') + "1"
+                                                     << "1.0.0"
+                                                     << "" << true;
+        QTest::newRow("65 characters are none") << "2." + QString(63, u'0') << "1.0.0"
+                                                << "" << false;
         QTest::newRow("blanks around the remote version") << " 1.1 "
                                                           << "1.0.0"
                                                           << "1.1" << false;
@@ -77,9 +82,9 @@ private slots:
             record_of("1.2.0", "https://example.com/1.2.0.zip", "修复行情偶尔不刷新\n更快启动"), "",
             "1.0.0");
         QVERIFY(notice);
-        QCOMPARE(notice->text, QStringLiteral("发现新版本 1.2.0（当前 1.0.0）。\n\n"
-                                              "更新说明：\n修复行情偶尔不刷新\n更快启动\n\n"
-                                              "下载地址：\nhttps://example.com/1.2.0.zip"));
+        QCOMPARE(notice->text(), QStringLiteral("发现新版本 1.2.0（当前 1.0.0）。\n\n"
+                                                "更新说明：\n修复行情偶尔不刷新\n更快启动\n\n"
+                                                "下载地址：\nhttps://example.com/1.2.0.zip"));
         QCOMPARE(notice->download_url, QStringLiteral("https://example.com/1.2.0.zip"));
         QVERIFY(notice->offer_open);
     }
@@ -87,14 +92,14 @@ private slots:
     void empty_notes_leave_out_their_block() {
         const auto notice = update_notice_for(record_of("1.2.0", "http://example.com/x", " "), "");
         QVERIFY(notice);
-        QCOMPARE(notice->text, QStringLiteral("发现新版本 1.2.0（当前 1.0.0）。\n\n"
-                                              "下载地址：\nhttp://example.com/x"));
+        QCOMPARE(notice->text(), QStringLiteral("发现新版本 1.2.0（当前 1.0.0）。\n\n"
+                                                "下载地址：\nhttp://example.com/x"));
     }
 
     void empty_address_is_named_and_not_opened() {
         const auto notice = update_notice_for(record_of("1.2.0", ""), "");
         QVERIFY(notice);
-        QVERIFY(notice->text.endsWith(QStringLiteral("下载地址：\n（管理员尚未设置）")));
+        QVERIFY(notice->text().endsWith(QStringLiteral("下载地址：\n（管理员尚未设置）")));
         QVERIFY(!notice->offer_open);
     }
 
@@ -118,7 +123,7 @@ private slots:
         const auto notice = update_notice_for(record_of("9.0", address), "");
         QVERIFY(notice);
         QCOMPARE(notice->offer_open, offer_open);
-        QVERIFY(notice->text.endsWith(u'\n' + address));
+        QVERIFY(notice->text().endsWith(u'\n' + address));
     }
 };
 

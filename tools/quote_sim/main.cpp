@@ -65,10 +65,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption html("html", "Send an HTML page with status 200.");
     const QCommandLineOption empty("empty", "Send an empty body with status 200.");
     const QCommandLineOption unknown("unknown", "Answer these codes as unknown.", "code,...");
+    const QCommandLineOption unrequested(
+        "unrequested", "Add this many entries for codes nobody asked for to every reply.", "n",
+        "0");
     const QCommandLineOption seed("seed", "Seed of the price walk (0 for a random one).", "n", "0");
     const QCommandLineOption quiet({"q", "quiet"}, "Do not log requests.");
     parser.addOptions({port, at, start_at, date, holiday, closing_auction, delay, status,
-                       close_mid_body, oversized, invalid_gbk, html, empty, unknown, seed, quiet});
+                       close_mid_body, oversized, invalid_gbk, html, empty, unknown, unrequested,
+                       seed, quiet});
     parser.process(app);
 
     bool ok = false;
@@ -105,6 +109,7 @@ int main(int argc, char* argv[]) {
     options.invalid_gbk = parser.isSet(invalid_gbk);
     options.html_page = parser.isSet(html);
     options.empty_body = parser.isSet(empty);
+    options.unrequested_entries = parser.value(unrequested).toInt();
     if (parser.isSet(unknown)) {
         options.unknown_codes = parser.value(unknown).split(u',', Qt::SkipEmptyParts);
     }

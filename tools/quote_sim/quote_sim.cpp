@@ -371,6 +371,16 @@ QByteArray QuoteSimServer::reply_body(const QStringList& codes) {
             body += "v_pv_none_match=\"1\";\n";
         }
     }
+    if (_options.unrequested_entries > 0) {
+        const QByteArray model = entry(sim_stocks().front());
+        const qsizetype code_end = model.indexOf('=');
+        for (int n = 0; n < _options.unrequested_entries; ++n) {
+            // Codes no listed stock has, so that none stands in for a requested one.
+            const QByteArray code =
+                "sz9" + QByteArray::number(_unrequested_serial++ % 100000).rightJustified(5, '0');
+            body += "v_" + code + model.mid(code_end);
+        }
+    }
     if (_options.oversized_body) {
         QByteArray round;
         for (const SimStock& stock : sim_stocks()) {

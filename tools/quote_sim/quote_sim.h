@@ -38,6 +38,8 @@ struct QuoteSimOptions {
     bool html_page = false;       // an HTML page with status 200 in place of quotes
     bool empty_body = false;      // status 200 with nothing in it
     QStringList unknown_codes;    // answered as if the provider did not know them
+    int unrequested_entries = 0;  // this many entries more, for codes nobody asked for, new
+                                  // ones in every reply
 };
 
 // One request as it arrived.
@@ -96,5 +98,6 @@ private:
     QHash<QString, QDate> _closed_on;  // the day each stock's closing step was taken
     QHash<QString, const SimStock*> _stocks;
     QRandomGenerator _random;
+    quint32 _unrequested_serial = 0;
     QDateTime _started_at;
 };

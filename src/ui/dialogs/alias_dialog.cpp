@@ -5,6 +5,7 @@
 #include <QValidator>
 
 #include "market/aliases.h"
+#include "market/name_text.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ AliasDialog::AliasDialog(const QString& name, const QString& digits, const QStri
     : QInputDialog(parent) {
     setWindowTitle(QStringLiteral("设置别名"));
     setInputMode(QInputDialog::TextInput);
-    setLabelText(QStringLiteral("%1（%2）的显示名称，留空恢复原名：").arg(name, digits));
+    setLabelText(QStringLiteral("%1（%2）的显示名称，留空恢复原名：").arg(isolated(name), digits));
     setTextValue(alias);
     // The provider's name is outside text: never read as markup.
     if (auto* label = findChild<QLabel*>()) {

@@ -9,12 +9,9 @@
 
 namespace {
 
-constexpr double LOWEST_LEVEL = 0.01;
-constexpr double HIGHEST_LEVEL = 999999.99;
-
-std::optional<double> checked_value(QCheckBox* check, QDoubleSpinBox* value) {
-    return check->isChecked() ? std::optional<double>(value->value()) : std::nullopt;
-}
+constexpr int LEVEL_DECIMALS = 3;
+constexpr double LOWEST_LEVEL = 0.001;
+constexpr double HIGHEST_LEVEL = 1e7;
 
 }  // namespace
 
@@ -53,14 +50,23 @@ PriceAlertDialog::LevelRow PriceAlertDialog::_add_row(const QString& caption, co
     row.check->setChecked(level.has_value());
     row.value = new QDoubleSpinBox(this);
     row.value->setObjectName(name + QStringLiteral("_value"));
-    row.value->setDecimals(2);
+    row.value->setDecimals(LEVEL_DECIMALS);
     row.value->setRange(LOWEST_LEVEL, HIGHEST_LEVEL);
     row.value->setValue(level.value_or(price.value_or(LOWEST_LEVEL)));
+    row.given = level;
+    row.shown = row.value->value();
     row.value->setEnabled(row.check->isChecked());
     connect(row.check, &QCheckBox::toggled, row.value, &QWidget::setEnabled);
     return row;
 }
 
+std::optional<double> PriceAlertDialog::LevelRow::level() const {
+    if (check->isChecked() == given.has_value() && value->value() == shown) {
+        return given;
+    }
+    return check->isChecked() ? std::optional<double>(value->value()) : std::nullopt;
+}
+
 AlertLevels PriceAlertDialog::levels() const {
-    return {checked_value(_above.check, _above.value), checked_value(_below.check, _below.value)};
+    return {_above.level(), _below.level()};
 }

@@ -9,6 +9,7 @@
 
 #include "config/store.h"
 #include "market/aliases.h"
+#include "market/name_text.h"
 #include "ui/floating/float_window.h"
 #include "ui/window_placement.h"
 
@@ -103,7 +104,23 @@ void FloatManager::_on_config_changed(Key key) {
         _apply_style();
     } else if (key == Key::aliases) {
         _refresh_texts();
+    } else if (key == Key::windows && _config.applying_external_edit()) {
+        _follow_window_records();
     }
+}
+
+void FloatManager::_follow_window_records() {
+    for (const WindowKey& key : open_keys()) {
+        const WindowRecord record = _config.window_record(key_to_config(key));
+        if (!record.open) {
+            close(key);
+        } else if (FloatWindow* window = _find(key); record.position &&
+                                                     record.position != window->collapsed_pos() &&
+                                                     QGuiApplication::screenAt(*record.position)) {
+            window->move(*record.position);
+        }
+    }
+    restore();
 }
 
 void FloatManager::_apply_style() {
@@ -135,7 +152,8 @@ QString FloatManager::_detail_for(const QString& code) const {
     for (const QString& field_name : DETAIL_FIELDS) {
         const QString text = aliases.field(*quote, field_name);
         if (!text.isEmpty()) {
-            parts.append(text);
+            // The name kept apart, so that it cannot move the numbers after it.
+            parts.append(field_name == QLatin1String("name") ? isolated(text) : text);
         }
     }
     QString detail = parts.join(QLatin1String(DETAIL_SEPARATOR));

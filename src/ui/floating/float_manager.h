@@ -67,6 +67,8 @@ private:
     using OpenWindow = std::pair<WindowKey, std::unique_ptr<FloatWindow>>;
 
     void _on_config_changed(Key key);
+    // Opens, closes and moves windows to match their records.
+    void _follow_window_records();
     void _apply_style();
     // Writes every window's text and detail again.
     void _refresh_texts();

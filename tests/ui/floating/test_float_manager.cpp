@@ -433,7 +433,7 @@ private slots:
                          make_quote("sz000001", "other", "9.00", "-0.10", "-1.10")}));
         QCOMPARE(price->text(), QString("12.34"));
         QCOMPARE(window_of(manager, CHANGE)->text(), QString("+1.23%"));
-        QCOMPARE(price->_detail, QString("name  600577  12.34  +1.23%  +0.15"));
+        QCOMPARE(price->_detail, QString("\u2068name\u2069  600577  12.34  +1.23%  +0.15"));
         QCOMPARE(price->pos(), place);
 
         // Empty texts are left out of the detail.
@@ -454,14 +454,16 @@ private slots:
                          make_quote("sz000001", "平安银行", "9.00", "-0.10", "-1.10")}));
         QCOMPARE(window_of(manager, NAME)->text(), QString("乙"));
         QCOMPARE(window_of(manager, other_price)->_detail,
-                 QString("乙  000001  9.00  -1.10%  -0.10"));
-        QCOMPARE(window_of(manager, PRICE)->_detail, QString("name  600577  12.34  +1.23%  +0.15"));
+                 QString("\u2068乙\u2069  000001  9.00  -1.10%  -0.10"));
+        QCOMPARE(window_of(manager, PRICE)->_detail,
+                 QString("\u2068name\u2069  600577  12.34  +1.23%  +0.15"));
 
         // A new alias shows without waiting for quotes.
         StockAliases(*fixture.config).set("sh600577", "甲");
         StockAliases(*fixture.config).forget("sz000001");
         QCOMPARE(window_of(manager, NAME)->text(), QString("平安银行"));
-        QCOMPARE(window_of(manager, PRICE)->_detail, QString("甲  600577  12.34  +1.23%  +0.15"));
+        QCOMPARE(window_of(manager, PRICE)->_detail,
+                 QString("\u2068甲\u2069  600577  12.34  +1.23%  +0.15"));
     }
 
     void stale_values_dim_every_window_and_say_where_they_stopped() {
@@ -476,7 +478,8 @@ private slots:
         manager.set_stale(QStringLiteral("停在 10:00:05"));
         QCOMPARE(shown_alpha(*price), 30);
         QCOMPARE(shown_alpha(*window_of(manager, NAME)), 30);
-        QCOMPARE(price->_detail, QString("name  600577  12.34  +1.23%  +0.15 · 停在 10:00:05"));
+        QCOMPARE(price->_detail,
+                 QString("\u2068name\u2069  600577  12.34  +1.23%  +0.15 · 停在 10:00:05"));
         // No quote, no detail: nothing to say where it stopped.
         QCOMPARE(window_of(manager, NAME)->_detail, QString());
         // A refresh that failed keeps the marker in the detail.
@@ -492,7 +495,7 @@ private slots:
         manager.set_stale(std::nullopt);
         QCOMPARE(shown_alpha(*price), 60);
         QCOMPARE(shown_alpha(*window_of(manager, CHANGE)), 60);
-        QCOMPARE(price->_detail, QString("name  600577  12.34  +1.23%  +0.15"));
+        QCOMPARE(price->_detail, QString("\u2068name\u2069  600577  12.34  +1.23%  +0.15"));
     }
 
     void an_alert_flashes_the_shown_windows_of_its_stock() {
