@@ -372,7 +372,7 @@ QByteArray QuoteSimServer::reply_body(const QStringList& codes) {
         }
     }
     if (_options.unrequested_entries > 0) {
-        const QByteArray model = entry(sim_stocks().front());
+        const QByteArray model = entry(sim_stocks().front(), sim_stocks().front().code);
         const qsizetype code_end = model.indexOf('=');
         for (int n = 0; n < _options.unrequested_entries; ++n) {
             // Codes no listed stock has, so that none stands in for a requested one.
