@@ -152,7 +152,11 @@ void Application::start() {
 
 void Application::shutdown() {
     monitor->stop();
-    static_cast<void>(config.save());
+    // Every change is saved as it is made; this catches one that could not be. A file that
+    // nothing changed keeps its bytes, whatever form the user wrote it in.
+    if (config.unsaved()) {
+        static_cast<void>(config.save());
+    }
     hotkey->unregister();
 }
 

@@ -52,12 +52,19 @@ ConfigStore::ConfigStore(const QString& path)
       _data(DEFAULT_CONFIG) {
     _deferred_save.setSingleShot(true);
     _deferred_save.setInterval(0);
-    // A failure is told through save_failed.
-    connect(&_deferred_save, &QTimer::timeout, this, [this] { static_cast<void>(save()); });
+    connect(&_deferred_save, &QTimer::timeout, this, &ConfigStore::_save_if_unsaved);
 }
 
 ConfigStore::~ConfigStore() {
     if (_deferred_save.isActive()) {
+        _save_if_unsaved();
+    }
+}
+
+void ConfigStore::_save_if_unsaved() {
+    // Opening the windows of the last run asks for saves of what the file already holds: it
+    // keeps its bytes, in whatever form the user wrote it. A failure is told through save_failed.
+    if (unsaved()) {
         static_cast<void>(save());
     }
 }
@@ -67,6 +74,7 @@ const Json& ConfigStore::load() {
     if (info.exists()) {
         if (std::optional<Json> loaded = read_document(_path)) {
             _data = std::move(*loaded);
+            _on_disk = written_form(_data);
         } else {
             // The user's file is kept: moved aside now, so that no save can replace it. Only a
             // regular file is moved; a link to a device or a pipe is simply replaced later.
@@ -103,15 +111,19 @@ bool ConfigStore::save() {
             return _fail_save(*error);
         }
     }
+    Json written = written_form(_data);
     const QByteArray text =
-        with_native_line_ends(
-            written_form(_data).dump(2, ' ', false, Json::error_handler_t::replace))
-            .toUtf8();
+        with_native_line_ends(written.dump(2, ' ', false, Json::error_handler_t::replace)).toUtf8();
     if (const std::optional<QString> error = write_file_atomically(_path, text)) {
         return _fail_save(*error);
     }
+    _on_disk = std::move(written);
     _last_save_error.clear();
     return true;
+}
+
+bool ConfigStore::unsaved() const {
+    return !_on_disk || written_form(_data) != *_on_disk;
 }
 
 void ConfigStore::request_save() {
