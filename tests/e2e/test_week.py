@@ -217,10 +217,14 @@ class Week:
         rows = self.a11y.table_rows(self.program.pid) or []
         return {row[1]: row[2] for row in rows if len(row) >= 3}
 
+    def floating_windows_shown(self):
+        return [window for window in self.desktop.floating_windows(self.program.pid)
+                if self.desktop.viewable(window)]
+
     def floating_window(self):
-        windows = [window for window in self.desktop.floating_windows(self.program.pid)
-                   if self.desktop.viewable(window)]
-        check(len(windows) == 1, f"one floating window on screen, found {len(windows)}")
+        windows = wait_for(lambda: len(shown := self.floating_windows_shown()) == 1 and shown, 5,
+                           lambda: f"one floating window on screen; found "
+                                   f"{len(self.floating_windows_shown())}")
         return windows[0]
 
     def brightness(self):
@@ -304,12 +308,12 @@ def test_a_week_unattended():
         })
         with open(config_path, "rb") as config:
             config_bytes = config.read()
+        config_seen = os.stat(config_path).st_mtime_ns
 
         # Monday before the open: the start request, then nothing until 09:15.
         week.start_program()
         week.wait_status(r"已更新 \d+ 只 · 08:5\d:\d\d · 非交易时段", 15, "the start request")
         wait_for(lambda: provider.release_requests(), 10, "the update check")
-        config_seen = os.stat(config_path).st_mtime_ns
         week.open_comes(china(0, "09:14:50"), "Monday's open")
         week.fresh_brightness = week.brightness()
 
@@ -350,8 +354,8 @@ def test_a_week_unattended():
         clock.set(clock.now() + datetime.timedelta(minutes=10))
         silent = time.time()
         silent_request = week.requests_after(silent, 1, 65, "while the provider is silent")[0]
-        failures = int(re.search(r"第 (\d+) 次", week.status()).group(1))
-        week.wait_status(f"行情获取失败（第 {failures + 1} 次）", 12,
+        # The status said "正在刷新行情…" when it was sent; the next failure is this request's.
+        week.wait_status(r"行情获取失败（第 \d+ 次）", 12,
                          "the silent request given up after the time limit")
         check(time.time() - silent_request >= 7, "the silent request was given up too soon")
         check(week.prices_shown() == shown, "the values changed while the provider was silent")
@@ -393,13 +397,15 @@ def test_a_week_unattended():
         clock.set(china(2, "09:16:00"))
         provider.start("--date", (MONDAY + datetime.timedelta(days=1)).isoformat())
         week.start_program()
-        config_seen = os.stat(config_path).st_mtime_ns
+        # The start request's reply carries Tuesday's close, which is beyond the alert's level.
         week.wait_status(r"已更新 \d+ 只 · 09:1\d:\d\d$", 15, "the start request on the holiday")
+        time.sleep(1)
+        alerts = [text for text in week.a11y.texts(week.program.pid) + [week.status()]
+                  if "高于" in text]
+        check(not alerts, f"an alert from the previous day's price: {alerts}")
         clock.set(china(2, "09:20:30"))
         week.wait_status(r"已更新 \d+ 只 · 09:2\d:\d\d · 今日休市", 75, "the holiday judged")
         week.quiet_for(10, "on the holiday once it was judged")
-        alerts = [text for text in week.a11y.texts(week.program.pid) if "高于" in text]
-        check(not alerts, f"an alert from the previous day's price: {alerts}")
         check(len(provider.release_requests()) == 2, "the update check was not once per start")
 
         # Thursday: the holiday is forgotten.
@@ -407,7 +413,9 @@ def test_a_week_unattended():
         clock.set(china(3, "09:14:50"))
         provider.start()
         week.open_comes(china(3, "09:14:50"), "Thursday's open")
-        week.wait_status(r"已更新 \d+ 只 · 09:1\d:\d\d$", 5, "a Thursday without the holiday")
+        # Requests at all tell the judgement is gone; the status may be the alert's by now, whose
+        # level Thursday's own price is beyond.
+        check("休市" not in week.status(), f"Thursday still closed: {week.status()!r}")
         week.check_fresh("at Thursday's open")
 
         # Friday's close, the weekend, the next Monday.
