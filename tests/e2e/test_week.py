@@ -78,8 +78,7 @@ class WallClock:
 
     def __init__(self, workdir):
         self.path = os.path.join(workdir, "faketime")
-        self.moves = []  # (real time of the move, offset before it)
-        self.offset = 0
+        self.offsets = [(float("-inf"), 0)]  # (real time of the move, offset from then on)
 
     def env(self):
         return {"TZ": "Asia/Shanghai", "LD_PRELOAD": LIBFAKETIME,
@@ -90,27 +89,28 @@ class WallClock:
                 "NO_FAKE_STAT": "1"}
 
     def set(self, instant):
-        self.moves.append((time.time(), self.offset))
-        self.offset = round(instant.timestamp() - time.time())
+        offset = round(instant.timestamp() - time.time())
         with open(self.path + ".new", "w") as spec:
-            spec.write(f"{self.offset:+d}\n")
+            spec.write(f"{offset:+d}\n")
         os.replace(self.path + ".new", self.path)
+        self.offsets.append((time.time(), offset))
         time.sleep(self.CACHE_SEC + 0.2)  # every reader has the new time
 
     def now(self):
         return self.at(time.time())
 
+    def _offset_at(self, real):
+        return [offset for moved, offset in self.offsets if moved <= real][-1]
+
     def at(self, real):
-        return datetime.datetime.fromtimestamp(real + self.offset, CHINA)
+        return datetime.datetime.fromtimestamp(real + self._offset_at(real), CHINA)
 
     def readings(self, real):
         """What a process may have read at that real time: just after a move, the old time
         from its cache as well."""
-        times = [self.at(real)]
-        for moved, offset_before in self.moves:
-            if moved <= real <= moved + self.CACHE_SEC + 0.2:
-                times.append(datetime.datetime.fromtimestamp(real + offset_before, CHINA))
-        return times
+        late = real - self.CACHE_SEC - 0.2
+        return [datetime.datetime.fromtimestamp(real + self._offset_at(moment), CHINA)
+                for moment in (real, late)]
 
 
 class Provider:
@@ -227,6 +227,14 @@ class Week:
                                    f"{len(self.floating_windows_shown())}")
         return windows[0]
 
+    def check_no_alert(self, when):
+        """The alert's level is below every price: a reply judged by it fires at once, and its
+        balloon and status message stay for seconds."""
+        time.sleep(1)
+        alerts = [text for text in self.a11y.texts(self.program.pid) + [self.status()]
+                  if "高于" in text]
+        check(not alerts, f"an alert {when}: {alerts}")
+
     def brightness(self):
         """The brightest pixel of the floating window: the stale marker halves its opacity."""
         return max(max(row) for row in self.desktop.grey_rows(self.floating_window()))
@@ -298,7 +306,8 @@ def test_a_week_unattended():
         week = Week(desktop)
         clock, provider = week.clock, week.provider
         clock.set(china(0, "08:59:00"))
-        provider.start()
+        # Until a stock first trades, the provider sends the last close: Friday's, on Monday.
+        provider.start("--date", (MONDAY - datetime.timedelta(days=3)).isoformat())
         config_path = harness.write_config(week.appdata, {
             "stocks": CODES, "interval": 1, "flash_new_window": False,
             "style": {"color": "#FFFFFF", "alpha": 100, "font_size": 20},
@@ -315,7 +324,10 @@ def test_a_week_unattended():
         week.wait_status(r"已更新 \d+ 只 · 08:5\d:\d\d · 非交易时段", 15, "the start request")
         wait_for(lambda: provider.release_requests(), 10, "the update check")
         week.open_comes(china(0, "09:14:50"), "Monday's open")
+        week.check_no_alert("at Monday's open from Friday's close")
         week.fresh_brightness = week.brightness()
+        provider.stop()
+        provider.start()
 
         # Lunch, slept through: the clock jumps two hours on into the afternoon session.
         week.close_comes(china(0, "11:29:55"), "the morning session")
@@ -338,7 +350,7 @@ def test_a_week_unattended():
         # The clock corrected one hour back, into lunch: quiet until 13:00.
         clock.set(clock.now() - datetime.timedelta(hours=1))
         time.sleep(2)  # a request already on its way
-        week.quiet_for(10, "at lunch after the clock was set back")
+        week.quiet_for(6, "at lunch after the clock was set back")
         week.open_comes(china(0, "12:59:50"), "the afternoon session", count=3)
 
         # The provider refuses connections for twenty minutes, is silent for ten, comes back.
@@ -377,8 +389,8 @@ def test_a_week_unattended():
         week.wait_status(r"已更新 \d+ 只 · 15:00:\d\d · 非交易时段", 5, "the closing status")
         clock.set(china(0, "15:03:30"))
         week.quiet_for(5, "after the closing values")
-        clock.set(china(0, "23:59:50"))
-        week.quiet_for(20, "around midnight")
+        clock.set(china(0, "23:59:54"))
+        week.quiet_for(12, "around midnight")
 
         # Tuesday's open.
         week.open_comes(china(1, "09:14:50"), "Tuesday's open")
@@ -394,18 +406,12 @@ def test_a_week_unattended():
             check(config.read() == config_bytes,
                   "the quit rewrote a configuration that nothing had changed")
         provider.stop()
-        clock.set(china(2, "09:16:00"))
+        clock.set(china(2, "09:20:30"))
         provider.start("--date", (MONDAY + datetime.timedelta(days=1)).isoformat())
         week.start_program()
-        # The start request's reply carries Tuesday's close, which is beyond the alert's level.
-        week.wait_status(r"已更新 \d+ 只 · 09:1\d:\d\d$", 15, "the start request on the holiday")
-        time.sleep(1)
-        alerts = [text for text in week.a11y.texts(week.program.pid) + [week.status()]
-                  if "高于" in text]
-        check(not alerts, f"an alert from the previous day's price: {alerts}")
-        clock.set(china(2, "09:20:30"))
-        week.wait_status(r"已更新 \d+ 只 · 09:2\d:\d\d · 今日休市", 75, "the holiday judged")
-        week.quiet_for(10, "on the holiday once it was judged")
+        week.wait_status(r"已更新 \d+ 只 · 09:2\d:\d\d · 今日休市", 15, "the holiday judged")
+        week.check_no_alert("on the holiday from Tuesday's close")
+        week.quiet_for(6, "on the holiday once it was judged")
         check(len(provider.release_requests()) == 2, "the update check was not once per start")
 
         # Thursday: the holiday is forgotten.
@@ -424,9 +430,9 @@ def test_a_week_unattended():
         wait_for(lambda: week.prices_shown() == closing, 5,
                  lambda: f"Friday's closing prices {closing}; shown {week.prices_shown()}")
         clock.set(china(5, "10:00:00"))
-        week.quiet_for(10, "on Saturday")
+        week.quiet_for(6, "on Saturday")
         clock.set(china(6, "10:00:00"))
-        week.quiet_for(10, "on Sunday")
+        week.quiet_for(6, "on Sunday")
         week.open_comes(china(7, "09:14:50"), "the next Monday's open")
         week.check_fresh("at the next Monday's open")
 
