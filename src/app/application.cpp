@@ -12,10 +12,13 @@
 #include "app/boss_key_controller.h"
 #include "app/float_settings_controller.h"
 #include "app/price_alert_controller.h"
+#include "base/logging.h"
 #include "base/qt_translation.h"
 #include "base/version.h"
 #include "config/single_instance.h"
+#include "config/window_state.h"
 #include "market/monitor.h"
+#include "market/quote_cache.h"
 #include "market/quote_fetcher.h"
 #include "platform/autostart.h"
 #include "platform/hotkey.h"
@@ -26,6 +29,7 @@
 #include "ui/main_window.h"
 #include "ui/program_icon.h"
 #include "ui/tray_icon.h"
+#include "ui/window_placement.h"
 #include "update/release_check.h"
 #include "update/update_notice.h"
 
@@ -78,6 +82,8 @@ Application::Application(QApplication& application, const QString& config_path)
     release->start();
     fetcher = new QuoteFetcher(&app);
     monitor = std::make_unique<QuoteMonitor>(fetcher.data(), config.get(settings::interval));
+    quote_cache = std::make_unique<QuoteCacheKeeper>(
+        QFileInfo(config.path()).dir().filePath(QUOTE_CACHE_FILE_NAME), *monitor);
     manager = std::make_unique<FloatManager>(config);
     hotkey = std::make_unique<GlobalHotkey>(&app);
     tray = std::make_unique<TrayIcon>(program_icon());
@@ -110,6 +116,7 @@ Application::~Application() {
     tray.reset();
     hotkey.reset();
     manager.reset();
+    quote_cache.reset();
     monitor.reset();
     delete fetcher.data();
 }
@@ -118,6 +125,10 @@ void Application::start() {
     // A failure is told when the user sets it in the program settings; the next start tries again.
     static_cast<void>(autostart::sync(config.get(settings::autostart)));
 
+    if (const std::optional<QRect> place = read_main_window_place(_window_state_path());
+        place && on_existing_screen(*place)) {
+        window->set_place(*place);
+    }
     // Without a tray icon a hidden window could never be reached: it shows after all.
     if (config.get(settings::start_minimized) && tray->visible()) {
         window->notifier().balloon(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
@@ -147,15 +158,21 @@ void Application::start() {
     }
 
     manager->restore();
+    quote_cache->show_kept();
     monitor->start();
 }
 
 void Application::shutdown() {
     monitor->stop();
+    quote_cache->write_now();
     // Every change is saved as it is made; this catches one that could not be. A file that
     // nothing changed keeps its bytes, whatever form the user wrote it in.
     if (config.unsaved()) {
         static_cast<void>(config.save());
+    }
+    if (const std::optional<QString> error =
+            write_main_window_place(_window_state_path(), window->place())) {
+        qCInfo(log_config) << "main window place not kept:" << *error;
     }
     hotkey->unregister();
 }
@@ -172,6 +189,10 @@ void Application::quit() {
         modal->close();
     }
     QCoreApplication::quit();
+}
+
+QString Application::_window_state_path() const {
+    return QFileInfo(config.path()).dir().filePath(WINDOW_STATE_FILE_NAME);
 }
 
 bool Application::quitting() const {
@@ -192,6 +213,7 @@ void Application::open_app_settings() {
     QObject::connect(_app_settings_dialog, &AppSettingsDialog::settings_changed,
                      _app_settings_dialog,
                      [this](const ProgramSettings& program) { _apply_app_settings(program); });
+    window->centre_while_hidden(*_app_settings_dialog);
     _app_settings_dialog->open();
 }
 
@@ -240,6 +262,7 @@ void Application::_check_new_version() {
     // Return, Escape and the title bar's close all mean "later", never open or copy.
     box.setDefaultButton(later);
     box.setEscapeButton(later);
+    window->centre_while_hidden(box);
     box.exec();
 
     const QAbstractButton* clicked = box.clickedButton();

@@ -14,6 +14,7 @@ class GlobalHotkey;
 class MainWindow;
 class PriceAlertController;
 class QApplication;
+class QuoteCacheKeeper;
 class QuoteFetcher;
 class QuoteMonitor;
 class QuitRequest;
@@ -57,6 +58,8 @@ public:
     // Parented to the application object; deleted with the Application all the same.
     QPointer<QuoteFetcher> fetcher;
     std::unique_ptr<QuoteMonitor> monitor;
+    // The last good values, shown at a start until the first reply.
+    std::unique_ptr<QuoteCacheKeeper> quote_cache;
     std::unique_ptr<FloatManager> manager;
     std::unique_ptr<GlobalHotkey> hotkey;
     // Owned here, not by the window: both the window and the quit sequence use it.
@@ -73,6 +76,7 @@ public:
 private:
     void _apply_app_settings(const ProgramSettings& program);
     void _check_new_version();
+    QString _window_state_path() const;
 
     bool _quitting = false;
     // Open while the user has it on screen; one at a time.

@@ -104,6 +104,8 @@ void FloatSettingsController::_on_hotkey_requested(const QString& text) {
         reason = QStringLiteral("未知原因");
     }
     static_cast<void>(_hotkey.register_hotkey(_config.get(settings::hotkey)));
+    // The field shows the key in force, not the one just refused.
+    _settings_dialog->set_hotkey_text(_config.get(settings::hotkey));
     _settings_dialog->set_hotkey_status(false, QStringLiteral("设置失败：%1").arg(reason));
 }
 

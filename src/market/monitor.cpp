@@ -214,6 +214,20 @@ void QuoteMonitor::refresh_now() {
     _tick();
 }
 
+void QuoteMonitor::show_cached(const QuoteSnapshot& cached, const QDateTime& replied_at) {
+    bool shown = false;
+    for (const Quote& quote : cached) {
+        if (_codes.contains(quote.code) && !_quotes.contains(quote.code)) {
+            _quotes.insert(quote);
+            shown = true;
+        }
+    }
+    if (shown) {
+        emit cached_shown(replied_at);
+        emit quotes_updated(_quotes);
+    }
+}
+
 void QuoteMonitor::_tick() {
     emit heartbeat(_clock->now(), _should_fetch());
     if (_codes.isEmpty() || _fetcher->busy()) {
@@ -279,7 +293,14 @@ bool QuoteMonitor::_should_fetch() {
         _closed_today = false;
         _closed_checked_for.reset();
     }
-    return !_closed_today && (is_trading_time(now) || _awaiting_closing_values(now));
+    return in_session();
+}
+
+bool QuoteMonitor::in_session() const {
+    const QDateTime now = _clock->now();
+    // A judgement of another day no longer holds.
+    const bool closed = _closed_today && _closed_checked_for == to_china_time(now).date();
+    return !closed && (is_trading_time(now) || _awaiting_closing_values(now));
 }
 
 bool QuoteMonitor::_awaiting_closing_values(const QDateTime& now) const {

@@ -56,11 +56,17 @@ public:
 
     const QuoteSnapshot& quotes() const;
     int interval_sec() const;
+    const Clock& clock() const { return *_clock; }
+    // Whether values are meant to be live now: a fetch is due.
+    bool in_session() const;
     void set_interval(int seconds);
     void set_codes(const QStringList& codes);
     void start();
     void stop();
     void refresh_now();
+    // Shows values kept from an earlier run, replied at `replied_at`, for the watched stocks that
+    // have no quote yet: they stand until replies replace them.
+    void show_cached(const QuoteSnapshot& cached, const QDateTime& replied_at);
 
     // The delay the timer was last started with while it runs; none while it is stopped.
     std::optional<int> armed_delay_ms() const;
@@ -74,6 +80,8 @@ signals:
     // The schedule woke or a request failed: a moment to judge how old the values are, without
     // a timer of its own.
     void heartbeat(QDateTime now, bool in_session);
+    // Values kept from an earlier run are on show, from a reply at `replied_at`.
+    void cached_shown(QDateTime replied_at);
 
 private:
     void _tick();

@@ -34,6 +34,7 @@
 #include "ui/program_icon.h"
 #include "ui/stock_lookup.h"
 #include "ui/tray_icon.h"
+#include "ui/undo_offer.h"
 #include "ui/window_placement.h"
 
 namespace {
@@ -122,6 +123,14 @@ void MainWindow::_build_toolbar() {
     _act_delete->setShortcut(QKeySequence::Delete);
     // Also on the window, so that Delete works wherever the focus is inside it.
     addAction(_act_delete);
+
+    _undo_offer = new UndoOffer(this);
+    // Beside the messages, not among them: a refresh's message must not cover the offer.
+    statusBar()->addPermanentWidget(_undo_offer);
+    _act_undo = new QAction(QStringLiteral("撤销"), this);
+    _act_undo->setShortcut(QKeySequence::Undo);
+    _act_undo->setEnabled(false);
+    addAction(_act_undo);
 }
 
 void MainWindow::_build_central() {
@@ -188,14 +197,19 @@ void MainWindow::_connect_signals() {
     connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);
     connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
     connect(_table, &QTableWidget::customContextMenuRequested, this, &MainWindow::_on_table_menu);
-    connect(_freshness, &QuoteFreshness::stale_changed, &_manager, &FloatManager::set_stale);
-    connect(_freshness, &QuoteFreshness::stale_changed, this, &MainWindow::_paint_stale_values);
+    connect(_freshness, &QuoteFreshness::stale_changed, this, [this] {
+        _manager.set_stale(_freshness->stale_marker());
+        _paint_stale_values();
+    });
     connect(_act_settings, &QAction::triggered, this, &MainWindow::float_settings_requested);
     connect(_act_app_settings, &QAction::triggered, this, &MainWindow::app_settings_requested);
     connect(_act_toggle_visibility, &QAction::triggered, this, &MainWindow::boss_key_requested);
     connect(_act_close_all, &QAction::triggered, &_manager, &FloatManager::close_all);
     connect(_act_refresh, &QAction::triggered, &_monitor, &QuoteMonitor::refresh_now);
     connect(_act_delete, &QAction::triggered, this, &MainWindow::_remove_selected);
+    connect(_act_undo, &QAction::triggered, _undo_offer,
+            [this] { static_cast<void>(_undo_offer->take()); });
+    connect(_undo_offer, &UndoOffer::offered_changed, _act_undo, &QAction::setEnabled);
     // A new display name shows at once, not at the next refresh.
     connect(&_config, &ConfigStore::changed, this, [this](Key key) {
         if (key == Key::aliases) {
@@ -312,19 +326,16 @@ void MainWindow::_remove_selected() {
     }
     std::sort(rows.begin(), rows.end(), std::greater<>());
 
+    std::vector<RemovedStock> removed;
+    QStringList names;
     for (const int row : rows) {
         if (row < 0 || row >= _stocks.size()) {
             continue;
         }
-        const QString code = _stocks.takeAt(row);
-        for (const QString& field_name : FIELD_ORDER) {
-            _manager.close({code, field_name});
-        }
-        // The records go too, so a stock added again opens its windows afresh.
-        _config.remove_window_records(
-            [&code](const QString& key_text) { return key_from_config(key_text).code == code; });
-        StockAliases(_config).forget(code);
-        _alerts.forget(code);
+        const QString code = _stocks.at(row);
+        names.prepend(_display_name(code));
+        removed.push_back(RemovedStock::take(code, row, _config, _manager, _alerts));
+        _stocks.removeAt(row);
     }
 
     _write_stocks();
@@ -333,7 +344,31 @@ void MainWindow::_remove_selected() {
     // Left selected, the next row would go with the next Delete, without a word.
     _table->clearSelection();
     _table->setCurrentIndex(QModelIndex());
-    _notifier.status(QStringLiteral("已删除自选股"));
+    _undo_offer->offer(QStringLiteral("已删除 %1").arg(names.join(QStringLiteral("、"))),
+                       [this, removed = std::move(removed)] { _put_back(removed); });
+}
+
+void MainWindow::_put_back(const std::vector<RemovedStock>& removed) {
+    // From the highest row down they were taken: from the lowest up each finds its place.
+    for (auto stock = removed.rbegin(); stock != removed.rend(); ++stock) {
+        // Added again meanwhile: what it has now stays.
+        if (_stocks.contains(stock->code())) {
+            continue;
+        }
+        _stocks.insert(std::min<qsizetype>(stock->row(), _stocks.size()), stock->code());
+        stock->put_back(_config, _manager, _alerts);
+    }
+    _write_stocks();
+    _config.request_save();
+    _sync_stocks();
+    _notifier.status(QStringLiteral("已撤销删除"));
+}
+
+QString MainWindow::_display_name(const QString& code) const {
+    const StockAliases aliases(_config);
+    const Quote* quote = _monitor.quotes().find(code);
+    return quote ? aliases.display_name(code, quote->name)
+                 : aliases.alias(code).value_or(strip_prefix(code));
 }
 
 void MainWindow::_on_cell_double_clicked(int row, int column) {
@@ -401,12 +436,16 @@ void MainWindow::_edit_alerts(const QString& code) {
 }
 
 void MainWindow::_paint_stale_values() {
-    const QBrush brush = _freshness->stale_since() ? QBrush(STALE_VALUE_COLOR) : QBrush();
+    const std::optional<QString> marker = _freshness->stale_marker();
+    const QBrush brush = marker ? QBrush(STALE_VALUE_COLOR) : QBrush();
     for (int row = 0; row < _table->rowCount(); ++row) {
         for (int column = 0; column < FIELD_ORDER.size(); ++column) {
             QTableWidgetItem* item = _table->item(row, column);
             if (item && is_value_field(FIELD_ORDER.at(column))) {
                 item->setForeground(brush);
+                item->setToolTip(marker.value_or(QString()));
+                // Read out with the value, and by the whole-program tests.
+                item->setData(Qt::AccessibleDescriptionRole, marker.value_or(QString()));
             }
         }
     }
@@ -424,6 +463,24 @@ void MainWindow::hide_with_dialogs() {
         }
     }
     hide();
+}
+
+QRect MainWindow::place() const {
+    const QPoint corner = isVisible() ? pos() : _place_when_hidden.value_or(pos());
+    return {corner, size()};
+}
+
+void MainWindow::set_place(const QRect& place) {
+    resize(place.size());
+    move(place.topLeft());
+    _place_when_hidden = place.topLeft();
+    settle_after_show(*this, place.topLeft());
+}
+
+void MainWindow::centre_while_hidden(QWidget& dialog) const {
+    if (!isVisible() || isMinimized()) {
+        centre_on_screen_at(dialog, place().center());
+    }
 }
 
 void MainWindow::_on_hidden_changed(bool hidden) {

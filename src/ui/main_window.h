@@ -5,13 +5,16 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <optional>
+#include <vector>
 
 #include "market/quote.h"
 #include "ui/notifier.h"
+#include "ui/removed_stock.h"
 
 class ConfigStore;
 class FloatManager;
@@ -25,6 +28,7 @@ class QuoteFreshness;
 class QuoteMonitor;
 class StockLookup;
 class TrayIcon;
+class UndoOffer;
 
 // Background of a table cell whose floating window is open: a faint blue.
 inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
@@ -47,6 +51,13 @@ public:
     Notifier& notifier() { return _notifier; }
     // Hides the window and the panels open over it, which come back with it.
     void hide_with_dialogs();
+    // Where the window stands (top-left of its frame) and its inside's size, shown or not.
+    QRect place() const;
+    // Puts the window at a place kept from an earlier run, before it is first shown.
+    void set_place(const QRect& place);
+    // A dialog about to show while this window is out of sight goes to the middle of the
+    // screen where the window was, not where the pointer happens to be.
+    void centre_while_hidden(QWidget& dialog) const;
 
 signals:
     // The toolbar's button that hides or restores the floating windows, as the boss key does.
@@ -79,6 +90,9 @@ private:
 
     void _on_add_stock(const QString& code);
     void _remove_selected();
+    void _put_back(const std::vector<RemovedStock>& removed);
+    // The alias when one is set, else the provider's name, else the code.
+    QString _display_name(const QString& code) const;
     void _on_cell_double_clicked(int row, int column);
 
     void _on_table_menu(const QPoint& position);
@@ -116,6 +130,8 @@ private:
     QAction* _act_close_all = nullptr;
     QAction* _act_refresh = nullptr;
     QAction* _act_delete = nullptr;
+    QAction* _act_undo = nullptr;
+    UndoOffer* _undo_offer = nullptr;
     StockLookup* _lookup = nullptr;
     QTableWidget* _table = nullptr;
     QTimer* _open_marks_timer = new QTimer(this);

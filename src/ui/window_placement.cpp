@@ -1,6 +1,8 @@
 #include "ui/window_placement.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -55,4 +57,23 @@ void settle_after_show(QWidget& window, QPoint place) {
     if (native_window::window_manager_places_shown_windows()) {
         PlacementKeeper::of(window).keep(place);
     }
+}
+
+bool on_existing_screen(const QRect& place) {
+    return QGuiApplication::screenAt(QPoint(place.center().x(), place.top())) != nullptr;
+}
+
+void centre_on_screen_at(QWidget& window, QPoint point) {
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    window.adjustSize();
+    QRect frame(QPoint(), window.size());
+    frame.moveCenter(screen->availableGeometry().center());
+    // A move before the first show also keeps the toolkit from centring it on its hidden parent.
+    window.move(frame.topLeft());
 }

@@ -170,12 +170,19 @@ private slots:
         QVERIFY(!rig.window->findChild<SettingsDialog*>()->isVisible());
     }
 
-    // A refused key leaves the previous one registered and configured.
+    // A refused key leaves the previous one registered, configured and shown in the field.
+    void refused_key_restores_the_previous_one_data() {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("a letter") << "A";
+        QTest::newRow("a function key") << "F9";
+        QTest::newRow("backspace") << "Backspace";
+    }
     void refused_key_restores_the_previous_one() {
+        QFETCH(QString, refused);
         Rig rig;
         QVERIFY(rig.hotkey->register_hotkey("Alt+`"));
         rig.open();
-        rig.record("K");
+        rig.record(refused);
         QCOMPARE(rig.hotkey_status()->text(),
                  QStringLiteral("设置失败：组合键不受支持：需要至少一个 Ctrl / Alt / Shift / Win "
                                 "加一个普通键"));
@@ -183,7 +190,7 @@ private slots:
         QCOMPARE(rig.fake_hotkey->current(), std::optional(ALT_GRAVE));
         QVERIFY(rig.hotkey->registered());
         QCOMPARE(rig.config->get(settings::hotkey), QString("Alt+`"));
-        QCOMPARE(rig.recorded(), QStringLiteral("K"));
+        QCOMPARE(rig.recorded(), QStringLiteral("Alt+`"));
 
         // Reopening shows the configured key and that it works.
         rig.window->findChild<SettingsDialog*>()->close();

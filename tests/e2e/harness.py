@@ -502,14 +502,22 @@ class Accessibility:
         """What the status bars say (the main window gives its message as the bar's name)."""
         return self.texts(pid, role="status bar")
 
-    def table_rows(self, pid):
-        """The cell texts of the first table, row by row; None while there is no table."""
+    def table_rows(self, pid, read=lambda cell: cell.name):
+        """What `read` gives of each cell of the first table (its text unless told), row by
+        row; None while there is no table."""
         app = self.application(pid)
         if app is None:
             return None
         for node in self._walk(app):
             if node.getRoleName() == "table":
                 table = node.queryTable()
-                return [[table.getAccessibleAt(row, column).name
+                return [[read(table.getAccessibleAt(row, column))
                          for column in range(table.nColumns)] for row in range(table.nRows)]
         return None
+
+    def cell_middle(self, pid, row, column):
+        """The screen point in the middle of a table cell."""
+        def middle(cell):
+            box = cell.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+            return box.x + box.width // 2, box.y + box.height // 2
+        return self.table_rows(pid, middle)[row][column]

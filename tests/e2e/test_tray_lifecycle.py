@@ -48,7 +48,9 @@ def test_without_a_tray_host_a_close_ends_the_program():
             check(wm_name(desktop, main) == "Lanmoor 1.0.0",
                   f"the window manager reads the title {wm_name(desktop, main)!r}")
             desktop.close_window(main)
-            check(program.wait_exit(timeout=5) == 0, f"the {run} run did not end with 0")
+            # The quit saves the settings with a flush to disk, which takes seconds beside a
+            # build that writes hard; the harness's usual limit still catches a program left running.
+            check(program.wait_exit() == 0, f"the {run} run did not end with 0")
 
 
 def test_balloons_panels_and_places_with_a_tray_host():

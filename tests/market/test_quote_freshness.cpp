@@ -1,5 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
+#include <QTimer>
 #include <memory>
 
 #include "market/monitor.h"
@@ -15,6 +17,17 @@ namespace {
 QDateTime at(const QString& time, int day = 8) {
     return china_date_time(QDate(2024, 1, day),
                            QTime::fromString(time, QStringLiteral("HH:mm:ss")));
+}
+
+QuoteSnapshot snapshot_with(const QStringList& codes) {
+    QuoteSnapshot snapshot;
+    for (const QString& code : codes) {
+        snapshot.insert(Quote{code, QStringLiteral("名称"), QStringLiteral("10.00"),
+                              QStringLiteral("9.50"), QStringLiteral("9.60"),
+                              QStringLiteral("20240105150000"), QStringLiteral("0.50"),
+                              QStringLiteral("5.26")});
+    }
+    return snapshot;
 }
 
 }  // namespace
@@ -42,6 +55,13 @@ class TestQuoteFreshness final : public QObject {
         }
     }
     bool _stale() const { return _freshness->stale_since().has_value(); }
+    // The deadline timer's wake, at `now`, without waiting for it.
+    void _deadline_at(const QDateTime& now) {
+        _clock.set(now);
+        auto* timer = _freshness->findChild<QTimer*>();
+        QVERIFY(timer && timer->isActive());
+        QMetaObject::invokeMethod(timer, "timeout");
+    }
 
 private slots:
     void init() {
@@ -143,6 +163,81 @@ private slots:
         QVERIFY(!_stale());
         emit _monitor->heartbeat(reply.addSecs(limit_sec).addMSecs(1), true);
         QVERIFY(_stale());
+    }
+
+    // After failures the schedule wakes at 8, 16, 32 s...: the marker must not wait for it.
+    void the_marker_comes_at_its_deadline_whatever_the_back_off() {
+        _set_now(at("10:00:00"));
+        _monitor->start();
+        QVERIFY(QTest::qWaitFor([&] { return !_fetcher->busy(); }, 10000));
+        QCOMPARE(_freshness->armed_deadline_ms(), 20001);
+
+        _sim->options().http_status = 500;
+        _wake_at(at("10:00:04"));
+        QVERIFY(!_stale());
+        QCOMPARE(_freshness->armed_deadline_ms(), 16001);  // one timer, moved, not a second
+        QCOMPARE(_freshness->findChildren<QTimer*>().size(), 1);
+
+        _deadline_at(at("10:00:20").addMSecs(1));
+        QCOMPARE(_freshness->stale_since(), at("10:00:00"));
+        QCOMPARE(_freshness->armed_deadline_ms(), std::nullopt);  // none while stale
+
+        _sim->options().http_status = 200;
+        _wake_at(at("10:00:30"));
+        QVERIFY(!_stale());
+        QCOMPARE(_freshness->armed_deadline_ms(), 20001);
+    }
+
+    void no_deadline_without_values_or_outside_a_session() {
+        emit _monitor->heartbeat(at("10:00:00"), true);
+        QCOMPARE(_freshness->armed_deadline_ms(), std::nullopt);
+        emit _monitor->refreshed(at("15:10:00"), false);
+        QCOMPARE(_freshness->armed_deadline_ms(), std::nullopt);
+    }
+
+    // Kept from the last run: stale from the start, through failures and outside the
+    // sessions, until this run's first reply.
+    void values_of_an_earlier_run_are_stale_until_the_first_reply() {
+        QSignalSpy changes(_freshness.get(), &QuoteFreshness::stale_changed);
+        const QDateTime kept = at("14:59:58", 5);
+        _monitor->show_cached(snapshot_with({"sh600519", "sz000001"}), kept);
+        QCOMPARE(_monitor->quotes().codes(), QStringList{"sh600519"});  // only the watched
+        QCOMPARE(_freshness->stale_since(), kept);
+        QCOMPARE(changes.size(), 1);
+
+        _sim->options().http_status = 500;
+        _set_now(at("20:00:00"));
+        _monitor->start();
+        QVERIFY(QTest::qWaitFor([&] { return !_fetcher->busy(); }, 10000));
+        _wake_at(at("10:00:00", 9));
+        QCOMPARE(_freshness->stale_since(), kept);
+        QCOMPARE(_freshness->armed_deadline_ms(), std::nullopt);
+
+        _sim->options().http_status = 200;
+        _wake_at(at("10:00:04", 9));
+        QVERIFY(!_stale());
+        QCOMPARE(changes.size(), 2);
+    }
+
+    void the_marker_names_the_date_when_not_today_data() {
+        QTest::addColumn<QDateTime>("stopped_at");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        const QTimeZone utc8(8 * 3600);
+        const QDateTime now(QDate(2024, 1, 8), QTime(10, 0), utc8);
+        QTest::newRow("today") << now.addSecs(-75) << now << "停在 09:58:45";
+        QTest::newRow("yesterday")
+            << now.addDays(-3).addSecs(5 * 3600) << now << "停在 2024-01-05 15:00:00";
+        // The user's own day: 23:30 in UTC is already tomorrow in China.
+        QTest::newRow("another zone")
+            << QDateTime(QDate(2024, 1, 7), QTime(23, 30), QTimeZone::utc()) << now
+            << "停在 07:30:00";
+    }
+    void the_marker_names_the_date_when_not_today() {
+        QFETCH(QDateTime, stopped_at);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, text);
+        QCOMPARE(stale_marker_text(stopped_at, now), text);
     }
 
     void without_any_reply_there_is_nothing_to_mark() {

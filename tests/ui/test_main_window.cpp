@@ -1,7 +1,9 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
@@ -15,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "config/store.h"
 #include "market/monitor.h"
@@ -85,6 +88,11 @@ private slots:
     void price_alert_fires_once_and_is_set_from_the_row_menu();
     void stale_values_turn_grey_and_dim_until_a_good_reply();
     void removing_a_stock_drops_its_alias_and_alerts();
+    void a_removal_is_undone_with_its_place_name_levels_and_windows_data();
+    void a_removal_is_undone_with_its_place_name_levels_and_windows();
+    void the_undo_is_offered_for_ten_seconds();
+    void values_kept_from_the_last_run_show_marked_until_a_reply();
+    void place_is_kept_and_dialogs_centre_where_the_window_was();
     void entries_that_are_no_market_code_are_neither_requested_nor_shown();
     void outside_texts_are_plain_and_cut_for_display();
     void a_failed_save_is_told_in_the_status_bar();
@@ -219,7 +227,7 @@ void TestMainWindow::add_and_remove_save_and_drop_window_records() {
     rig.table()->selectRow(1);
     rig.toolbar_action(QStringLiteral("删除自选"))->trigger();
 
-    QCOMPARE(rig.status(), QStringLiteral("已删除自选股"));
+    QCOMPARE(rig.find<QLabel>("undo_text")->text(), QStringLiteral("已删除 600519"));
     QCOMPARE(rig.saved_stocks(), QStringList{"sz300750"});
     QCOMPARE(rig.table()->rowCount(), 1);
     QVERIFY(rig.manager->open_keys().isEmpty());
@@ -497,6 +505,128 @@ void TestMainWindow::removing_a_stock_drops_its_alias_and_alerts() {
     const Json saved = rig.saved_document();
     QVERIFY(saved["aliases"] == (Json{{"sz000001", "乙"}}));
     QVERIFY(!saved.contains("alerts"));
+}
+
+void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_and_windows_data() {
+    QTest::addColumn<bool>("by_key");
+    QTest::newRow("撤销") << false;
+    QTest::newRow("Ctrl+Z") << true;
+}
+
+void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_and_windows() {
+    QFETCH(bool, by_key);
+    const Json document{{"stocks", {"sh600519", "sz000001", "sh601318"}},
+                        {"aliases", {{"sz000001", "乙"}}},
+                        {"alerts", {{"sz000001", {{"above", 12.5}}}}},
+                        {"windows",
+                         {{"sz000001|price", {{"open", true}, {"x", 300}, {"y", 200}}},
+                          {"sz000001|name", {{"open", false}, {"x", 40}, {"y", 50}}},
+                          {"sh601318|price", {{"open", true}, {"x", 500}, {"y", 100}}}}}};
+    Rig rig(document);
+    rig.manager->restore();
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    rig.table()->selectRow(1);
+    rig.toolbar_action(QStringLiteral("删除自选"))->trigger();
+
+    auto* offer = rig.find<QWidget>("undo_offer");
+    QVERIFY(offer->isVisible());
+    QCOMPARE(rig.find<QLabel>("undo_text")->text(), QStringLiteral("已删除 乙"));
+    QCOMPARE(rig.saved_stocks(), (QStringList{"sh600519", "sh601318"}));
+    QVERIFY(!rig.manager->is_open({"sz000001", "price"}));
+    QVERIFY(!rig.saved_document().contains("alerts"));
+
+    if (by_key) {
+        QTest::keyClick(rig.window.get(), Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        QTest::mouseClick(offer->findChild<QAbstractButton*>(), Qt::LeftButton);
+    }
+    QVERIFY(!offer->isVisible());
+    QCOMPARE(rig.saved_stocks(), (QStringList{"sh600519", "sz000001", "sh601318"}));
+    QCOMPARE(rig.table()->item(1, 1)->text(), QStringLiteral("000001"));
+    const Json saved = rig.saved_document();
+    QVERIFY(saved["aliases"] == document["aliases"]);
+    QVERIFY(saved["alerts"] == document["alerts"]);
+    for (const auto& [key_text, record] : document["windows"].items()) {
+        const WindowRecord restored = rig.config->window_record(QString::fromStdString(key_text));
+        QCOMPARE(restored.open, record["open"].get<bool>());
+        QCOMPARE(restored.position, QPoint(record["x"].get<int>(), record["y"].get<int>()));
+    }
+    QVERIFY(rig.manager->is_open({"sz000001", "price"}));
+    QCOMPARE(rig.floating({"sz000001", "price"})->pos(), QPoint(300, 200));
+
+    // Once undone, nothing is left to undo.
+    QTest::keyClick(rig.window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rig.saved_stocks(), (QStringList{"sh600519", "sz000001", "sh601318"}));
+}
+
+void TestMainWindow::the_undo_is_offered_for_ten_seconds() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz000001"}}});
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    rig.table()->selectRow(0);
+    rig.toolbar_action(QStringLiteral("删除自选"))->trigger();
+    auto* offer = rig.find<QWidget>("undo_offer");
+    auto* expiry = offer->findChild<QTimer*>();
+    QCOMPARE(expiry->interval(), 10000);
+    QVERIFY(expiry->isActive());
+    // Refresh messages come and go meanwhile; the offer stays.
+    rig.window->notifier().status(QStringLiteral("已更新 1 只"), Notifier::UNTIL_NEXT_MESSAGE);
+    QVERIFY(offer->isVisible());
+
+    QMetaObject::invokeMethod(expiry, "timeout");
+    QVERIFY(!offer->isVisible());
+    QTest::keyClick(rig.window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rig.saved_stocks(), QStringList{"sz000001"});
+}
+
+void TestMainWindow::values_kept_from_the_last_run_show_marked_until_a_reply() {
+    Rig rig(Json{{"stocks", {"sh600519"}}, {"windows", {{"sh600519|price", {{"open", true}}}}}});
+    rig.manager->restore();
+    rig.window->show();
+    const QDateTime kept = china_date_time(QDate(2024, 1, 5), QTime(15, 0, 3));
+    rig.monitor->show_cached(
+        snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88")}), kept);
+
+    const QString marker =
+        QStringLiteral("停在 ") + rig.clock.local_time(kept).toString("yyyy-MM-dd HH:mm:ss");
+    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("贵州茅台"));
+    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("1309.88"));
+    QCOMPARE(rig.table()->item(0, 2)->foreground().color(), STALE_VALUE_COLOR);
+    QCOMPARE(rig.table()->item(0, 2)->toolTip(), marker);
+    QVERIFY(rig.floating({"sh600519", "price"})->detail().endsWith(QStringLiteral(" · ") + marker));
+
+    // A failed request keeps them; the first good reply replaces them, unmarked.
+    emit rig.fetcher->failed(QStringLiteral("超时"));
+    rig.monitor->stop();
+    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("1309.88"));
+    QCOMPARE(rig.table()->item(0, 2)->toolTip(), marker);
+    rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1310.00")}));
+    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("1310.00"));
+    QCOMPARE(rig.table()->item(0, 2)->foreground().style(), Qt::NoBrush);
+    QVERIFY(!rig.floating({"sh600519", "price"})->detail().contains(QStringLiteral("停在")));
+}
+
+void TestMainWindow::place_is_kept_and_dialogs_centre_where_the_window_was() {
+    Rig rig;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect place(screen.left() + 30, screen.top() + 40, 500, 300);
+    rig.window->set_place(place);
+    rig.window->show();
+    QCOMPARE(rig.window->place(), place);
+    rig.window->hide();
+    QCOMPARE(rig.window->place(), place);
+
+    QDialog dialog(rig.window.get());
+    dialog.resize(200, 100);
+    rig.window->centre_while_hidden(dialog);
+    QCOMPARE(dialog.frameGeometry().center(), screen.center());
+
+    // Shown, the window is there for the dialog to centre on: left to the toolkit.
+    rig.window->show();
+    QDialog other(rig.window.get());
+    rig.window->centre_while_hidden(other);
+    QVERIFY(!other.testAttribute(Qt::WA_Moved));
 }
 
 void TestMainWindow::entries_that_are_no_market_code_are_neither_requested_nor_shown() {

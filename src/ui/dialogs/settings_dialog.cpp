@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include "ui/dialogs/hotkey_edit.h"
+#include "ui/dialogs/wrapped_label.h"
 
 namespace {
 
@@ -95,12 +96,10 @@ SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QStr
         this);
     hotkey_hint->setStyleSheet(QStringLiteral("color: #888;"));
 
-    _hotkey_status = new QLabel(QStringLiteral("当前离线热键：%1").arg(hotkey), this);
-    _hotkey_status->setObjectName(QStringLiteral("hotkey_status"));
-    // Carries the stored key text and the system's reasons: never markup.
-    _hotkey_status->setTextFormat(Qt::PlainText);
     // A refusal's reason is long: it wraps instead of being cut at the edge.
-    _hotkey_status->setWordWrap(true);
+    _hotkey_status = new WrappedLabel(HOTKEY_STATUS_LINES, this);
+    _hotkey_status->setObjectName(QStringLiteral("hotkey_status"));
+    _hotkey_status->setText(QStringLiteral("当前离线热键：%1").arg(hotkey));
 
     _hide_main_check =
         new QCheckBox(QStringLiteral("按老板键时，主窗体若开着也一起隐藏（收进托盘）"), this);

@@ -13,6 +13,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTimer;
+class WrappedLabel;
 
 // The floating-window settings panel. It only reports changes; the main window stores and
 // applies them. Building it emits nothing.
@@ -21,6 +22,8 @@ class SettingsDialog final : public QDialog {
 
 public:
     static constexpr int HOTKEY_APPLY_DELAY_MS = 250;
+    // Room for the longest refusal in the narrowest panel.
+    static constexpr int HOTKEY_STATUS_LINES = 3;
 
     SettingsDialog(const FloatStyle& style, int interval, const QString& hotkey,
                    bool preview = false, bool hide_main = true, bool flash_new = true,
@@ -56,7 +59,7 @@ private:
     QLabel* _alpha_label = nullptr;
     QSpinBox* _interval_box = nullptr;
     HotkeyEdit* _hotkey_edit = nullptr;
-    QLabel* _hotkey_status = nullptr;
+    WrappedLabel* _hotkey_status = nullptr;
     QCheckBox* _hide_main_check = nullptr;
     QCheckBox* _flash_check = nullptr;
     QCheckBox* _preview_check = nullptr;

@@ -83,7 +83,7 @@ const QIcon& FloatManager::_window_icon() {
 
 FloatStyle FloatManager::_effective_style() const {
     FloatStyle style = _config.style();
-    if (_stopped_at) {
+    if (_stale_marker) {
         style.alpha /= 2;
     }
     // The preview's floor still holds, so the user can find the windows while adjusting them.
@@ -136,9 +136,8 @@ QString FloatManager::_detail_for(const QString& code) const {
         }
     }
     QString detail = parts.join(QLatin1String(DETAIL_SEPARATOR));
-    if (_stopped_at) {
-        detail += QStringLiteral(" · 停在 ") +
-                  _stopped_at->toLocalTime().time().toString(QStringLiteral("HH:mm:ss"));
+    if (_stale_marker) {
+        detail += QStringLiteral(" · ") + *_stale_marker;
     }
     return detail;
 }
@@ -162,9 +161,9 @@ void FloatManager::_refresh_texts() {
     }
 }
 
-void FloatManager::set_stale(std::optional<QDateTime> stopped_at) {
-    const bool dimming_changes = stopped_at.has_value() != _stopped_at.has_value();
-    _stopped_at = std::move(stopped_at);
+void FloatManager::set_stale(std::optional<QString> marker) {
+    const bool dimming_changes = marker.has_value() != _stale_marker.has_value();
+    _stale_marker = std::move(marker);
     if (dimming_changes) {
         _apply_style();
     }

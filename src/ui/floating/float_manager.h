@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDateTime>
 #include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QSet>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -38,8 +38,9 @@ public:
 
     void set_preview(bool enabled);
     void set_quotes(const QuoteSnapshot& quotes);
-    // Dims every window and ends its detail with the time the values stopped at; none undims.
-    void set_stale(std::optional<QDateTime> stopped_at);
+    // Dims every window and ends its detail with the marker that says where the values
+    // stopped; none undims.
+    void set_stale(std::optional<QString> marker);
     // Flashes the shown windows of one stock, as a newly opened one does.
     void flash_stock(const QString& code);
     bool toggle(const WindowKey& key);
@@ -85,5 +86,5 @@ private:
     QIcon _small_icon;
     bool _hidden;
     bool _preview = false;
-    std::optional<QDateTime> _stopped_at;
+    std::optional<QString> _stale_marker;
 };

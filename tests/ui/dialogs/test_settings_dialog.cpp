@@ -16,6 +16,7 @@
 
 #include "support/modal.h"
 #include "ui/dialogs/settings_dialog.h"
+#include "ui/dialogs/wrapped_label.h"
 
 namespace {
 
@@ -463,13 +464,71 @@ private slots:
     void hotkey_status_colours() {
         SettingsDialog dialog(default_style(), 4, "Alt+`");
         auto* status = child<QLabel>(dialog, "hotkey_status");
-        QVERIFY(status->wordWrap());  // a long refusal wraps instead of being cut
         dialog.set_hotkey_status(true, "当前离线热键：Alt+`（已生效）");
         QCOMPARE(status->text(), QStringLiteral("当前离线热键：Alt+`（已生效）"));
         QCOMPARE(status->styleSheet(), QStringLiteral("color: #2ea043;"));
         dialog.set_hotkey_status(false, "设置失败：不支持");
         QCOMPARE(status->text(), QStringLiteral("设置失败：不支持"));
         QCOMPARE(status->styleSheet(), QStringLiteral("color: #d1242f;"));
+    }
+
+    // A long refusal wraps after its phrases, inside the panel, and the rows below stay put.
+    void a_long_refusal_wraps_at_phrases_in_the_room_kept_for_it() {
+        SettingsDialog dialog(default_style(), 4, "Alt+`");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* status = child<WrappedLabel>(dialog, "hotkey_status");
+        const QWidget* below = child<QCheckBox>(dialog, "hide_main_check");
+        const QRect row_before = below->geometry();
+        const QSize panel_before = dialog.size();
+
+        const QString refusal = QStringLiteral(
+            "设置失败：组合键不受支持：需要至少一个 Ctrl / Alt / Shift / Win 加一个普通键");
+        dialog.set_hotkey_status(false, refusal);
+        QApplication::processEvents();
+        QCOMPARE(below->geometry(), row_before);
+        QCOMPARE(dialog.size(), panel_before);
+        QCOMPARE(status->text(), refusal);
+
+        const QStringList lines = status->drawn_lines();
+        QVERIFY2(lines.size() > 1 && lines.size() <= SettingsDialog::HOTKEY_STATUS_LINES,
+                 qPrintable(lines.join('|')));
+        QVERIFY(status->geometry().right() <= dialog.rect().right());
+        for (const QString& line : lines) {
+            QVERIFY2(line.size() > 1, qPrintable(lines.join('|')));
+            QVERIFY(status->fontMetrics().horizontalAdvance(line) <=
+                    status->contentsRect().width());
+        }
+        // Broken where a phrase ends, never inside one.
+        qsizetype end = 0;
+        for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
+            end = refusal.indexOf(lines.at(index), end) + lines.at(index).size();
+            QVERIFY2(
+                refusal.at(end) == u' ' || QStringLiteral("：，").contains(refusal.at(end - 1)),
+                qPrintable(lines.join('|')));
+        }
+    }
+
+    void wrapping_breaks_only_after_phrases_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fits");  // the widest text a line may hold
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("all fits") << "甲乙：丙丁"
+                                  << "甲乙：丙丁" << QStringList{"甲乙：丙丁"};
+        QTest::newRow("after the colon") << "甲乙：丙丁"
+                                         << "甲乙：丙" << QStringList{"甲乙：", "丙丁"};
+        QTest::newRow("after a space") << "Ctrl / Alt"
+                                       << "Ctrl / A" << QStringList{"Ctrl /", "Alt"};
+        QTest::newRow("a phrase wider than the line")
+            << "甲：乙丙丁戊己"
+            << "甲：乙" << QStringList{"甲：", "乙丙丁戊己"};
+    }
+    void wrapping_breaks_only_after_phrases() {
+        QFETCH(QString, text);
+        QFETCH(QString, fits);
+        QFETCH(QStringList, lines);
+        const QFontMetrics metrics(QApplication::font());
+        QCOMPARE(wrap_at_word_boundaries(text, metrics, metrics.horizontalAdvance(fits)), lines);
     }
 };
 

@@ -409,7 +409,7 @@ private slots:
             QCOMPARE(shown_alpha(*window_of(manager, key)), 30);
         }
 
-        manager.set_stale(QDateTime(QDate(2024, 1, 8), QTime(10, 0, 5)));
+        manager.set_stale(QStringLiteral("停在 10:00:05"));
         style.alpha = 80;
         fixture.config->set_style(style);
         QCOMPARE(shown_alpha(*window_of(manager, PRICE)), 40);
@@ -473,7 +473,7 @@ private slots:
         manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
         FloatWindow* price = window_of(manager, PRICE);
 
-        manager.set_stale(QDateTime(QDate(2024, 1, 8), QTime(10, 0, 5)));
+        manager.set_stale(QStringLiteral("停在 10:00:05"));
         QCOMPARE(shown_alpha(*price), 30);
         QCOMPARE(shown_alpha(*window_of(manager, NAME)), 30);
         QCOMPARE(price->_detail, QString("name  600577  12.34  +1.23%  +0.15 · 停在 10:00:05"));
@@ -535,7 +535,7 @@ private slots:
         Fixture fixture(Json::object(), style);
         FloatManager& manager = *fixture.manager;
         manager.open(PRICE);
-        manager.set_stale(QDateTime(QDate(2024, 1, 8), QTime(10, 0, 5)));
+        manager.set_stale(QStringLiteral("停在 10:00:05"));
         if (flash_first) {
             manager.flash_stock("sh600577");
             manager.set_stale(std::nullopt);

@@ -1,5 +1,5 @@
 """Runs each reproduction of a Wine difference on the Windows tests' desktop and checks that
-Wine still behaves as the README says; when one no longer shows, the README and the tests that
+Wine still behaves as docs/wine.md says; when one no longer shows, that page and the tests that
 work around it are due for a change.
 """
 
