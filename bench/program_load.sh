@@ -6,16 +6,14 @@
 # the main window being mapped. The program and the simulator run on a clock that starts at
 # 10:00 China time of the last weekday (libfaketime), so the 1 s refresh really runs as in a
 # session. Beside it runs build/bench/lanmoor_qt_floor: the least a Qt Widgets program costs for
-# the same visible work (tray icon, 20 translucent windows repainted after each reply of one GET
-# a second), so the program's figures can be read against what the toolkit itself takes here;
-# both are measured in the same seconds, so a busy machine hits both alike. Each load run is
-# followed by one more beside Qt alone showing the program's texts in windows fitted to them
-# ("sized"), whose windows are resized as often as the program's are. The load run is
-# repeated; then an idle run at 20:00 China time of a weekday counts the wake-ups of both main
-# threads and the program's requests after its start request. The last line compares the two:
-# medians over the load runs (CPU as a ratio, memory and start as differences) and the idle
-# run's main-thread wake-ups a minute beyond Qt alone's; the line before it gives the CPU ratio
-# against the fitted windows.
+# the same visible work (tray icon, the start's table of the 50 stocks put away, 20 translucent
+# windows showing the program's texts and fitted to them after each reply of one GET a second),
+# so the program's figures can be read against what the toolkit itself takes here; both are
+# measured in the same seconds, so a busy machine hits both alike. The load run is repeated;
+# then an idle run at 20:00 China time of a weekday counts the wake-ups of both main threads
+# and the program's requests after its start request. The last line compares the two: medians
+# over the load runs (CPU as a ratio, memory and start as differences) and the idle run's
+# main-thread wake-ups a minute beyond Qt alone's.
 #   bench/program_load.sh [seconds] [runs] [idle seconds]     (default 60 3 180)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,29 +28,19 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.getcwd(), "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.getcwd(), "bench"))
 import harness
+import workload
 
 seconds, runs, idle_seconds = float(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 program_path, sim_path, floor_path = sys.argv[4], sys.argv[5], sys.argv[6]
 ticks_per_second = os.sysconf("SC_CLK_TCK")
 page_kib = os.sysconf("SC_PAGE_SIZE") // 1024
 
-# 50 stocks the simulator knows, repeated over its list with other numbers of the same markets.
-known = ["sh600519", "sh601318", "sh600036", "sh601398", "sh600000", "sh600276", "sh600887",
-         "sh600030", "sh600900", "sh601012", "sh600577", "sh601857", "sz000001", "sz000002",
-         "sz000858", "sz000333", "sz002594", "sz002415", "sz000651", "sz002230", "sz000725",
-         "sz300750", "sz300059", "sz300760", "sz300015", "sz301269", "sh688981", "sh688111",
-         "sh688599", "sh688041", "bj430047", "bj830799", "bj832982", "bj920118"]
-stocks = known + [f"sh6010{n:02d}" for n in range(50 - len(known))]
+stocks = workload.STOCKS
 # Qt alone asks for the same stocks in the opposite order, so the simulator's log tells the
 # program's requests from its.
 floor_codes = ",".join(reversed(stocks))
-fields = ["price", "change_pct"]
-windows = {}
-for index, code in enumerate(stocks[:10]):
-    for column, field in enumerate(fields):
-        windows[f"{code}|{field}"] = {"open": True, "x": 40 + 150 * column,
-                                      "y": 40 + 40 * index}
 
 
 def read_status(path, *names):
@@ -123,15 +111,6 @@ def weekday_at(clock):
     return time.strftime("%Y-%m-%d", day) + " " + clock
 
 
-def faketime(instant):
-    # File times stay real: shifted ones make fontconfig take its cache for stale and rewrite
-    # it, and the next start of any program scans every font again. The trading sessions are
-    # China time, so the clock is set in China's zone.
-    return {"TZ": "Asia/Shanghai",
-            "LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-            "FAKETIME": "@" + instant, "FAKETIME_DONT_RESET": "1", "NO_FAKE_STAT": "1"}
-
-
 def visible_window(desktop, pid, name=None):
     """One xdotool call per poll whatever the number of windows, the same for both programs."""
     args = ["search", "--onlyvisible", "--pid", str(pid)] + (["--name", name] if name else [])
@@ -156,7 +135,7 @@ def start_program(desktop, sim, appdata, instant):
     """The program the way it runs all day: the main window closed into the tray, the floating
     windows on screen. (A shown, focused main window adds the code input's cursor blink.)"""
     program = harness.Program(desktop, program_path, appdata, endpoint=sim.endpoint,
-                              extra_env=faketime(instant))
+                              extra_env=workload.faketime(instant))
     program.wait_main_window(timeout=30)
     harness.wait_for(lambda: len([w for w in desktop.floating_windows(program.pid)
                                   if desktop.viewable(w)]) == 20, 30, "20 floating windows")
@@ -192,8 +171,7 @@ def measure(desktop, sim, appdata, instant, duration, floor_args):
 
 def configure(desktop, name):
     appdata = os.path.join(desktop.workdir, name)
-    harness.write_config(appdata, {"stocks": stocks, "windows": windows, "interval": 1,
-                                   "flash_new_window": False})
+    harness.write_config(appdata, workload.config())
     return appdata
 
 
@@ -217,15 +195,7 @@ with harness.Desktop() as desktop, \
               f"10 ms): program {program_start:.0f} ms, Qt alone {floor_start:.0f} ms")
         program.report("program")
         floor.report("Qt alone, same visible work")
-        # Once more beside Qt alone showing the program's texts in windows fitted to them, so
-        # that its windows change width as often as the program's do.
-        (program_again, fitted), _, elapsed = measure(
-            desktop, sim, configure(desktop, f"fitted{run}"), session, seconds, ["sized"])
-        print(f"run {run + 1} again, {elapsed:.0f} s:")
-        program_again.report("program")
-        fitted.report("Qt alone, windows fitted to the same texts")
         results.append({"cpu": program.cpu / max(floor.cpu, 0.01),
-                        "cpu_fitted": program_again.cpu / max(fitted.cpu, 0.01),
                         "anon": (program.memory["RssAnon"] - floor.memory["RssAnon"]) / 1024,
                         "files": (program.memory["RssFile"] - floor.memory["RssFile"]) / 1024,
                         "start": program_start - floor_start})
@@ -243,7 +213,6 @@ floor.report("Qt alone, idle")
 
 median = {name: statistics.median(result[name] for result in results) for name in results[0]}
 idle_extra = program.main_wakeups_per_minute - floor.main_wakeups_per_minute
-print(f"against Qt alone with windows fitted to the same texts: cpu {median['cpu_fitted']:.2f}x")
 print(f"ratio: cpu {median['cpu']:.2f}x, anon {median['anon']:+.1f} MiB, "
       f"files {median['files']:+.1f} MiB, start {median['start']:+.0f} ms, "
       f"idle wakeups {idle_extra:+.0f}/min")

@@ -1,24 +1,28 @@
 // The least a Qt Widgets program costs for the work the program does all day, for comparison
-// with the program's own figures: a tray icon, a window with Chinese captions shown at the start
-// and then put away, and tiny translucent always-on-top windows whose numbers change after
-// every HTTP reply, one GET a second. Nothing is parsed, stored or laid out beyond that. With
-// "idle" it sends one GET at the start and then only waits, as the program does outside trading
-// hours. With "sized" the windows show what the program's do, price and signed change percent of
-// the stocks at the end of the reply, each window as wide as its text, so it is resized whenever
-// the width of its text changes.
-//   lanmoor-qt-floor <quote address> <window count> [idle|sized]
+// with the program's own figures: a tray icon; the table the program shows at the start, its
+// five captions and a row of the first reply's texts per stock, the names decoded from GBK as
+// the program decodes them, put away once filled; and tiny translucent always-on-top windows
+// that show what the program's do after every HTTP reply, one GET a second: price and signed
+// change percent of the stocks at the end of the reply, each window as wide as its text, so it
+// is resized whenever the width of its text changes. Nothing is stored or laid out beyond that.
+// With "idle" it sends one GET at the start and then only waits, as the program does outside
+// trading hours.
+//   lanmoor-qt-floor <quote address> <window count> [idle]
 #include <QApplication>
+#include <QHeaderView>
 #include <QIcon>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTimer>
 #include <memory>
 #include <vector>
 
+#include "market/gbk.h"
+#include "market/quote.h"
 #include "platform/native_window.h"
 
 namespace {
@@ -31,11 +35,6 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
         setWindowOpacity(0.6);
         resize(90, 32);
-    }
-
-    void set_number(double value) {
-        _text = QString::number(value, 'f', 2);
-        update();
     }
 
     void set_text_fitted(const QString& text) {
@@ -61,18 +60,43 @@ private:
     QString _text;
 };
 
+constexpr qsizetype ENTRY_FIELDS = 33;
+
+// The "~"-separated fields of each quote entry of the reply, in its order.
+QList<QList<QByteArray>> entries_of(const QByteArray& body) {
+    QList<QList<QByteArray>> entries;
+    for (const QByteArray& entry : body.split(';')) {
+        QList<QByteArray> fields = entry.split('~');
+        if (fields.size() >= ENTRY_FIELDS) {
+            entries.append(std::move(fields));
+        }
+    }
+    return entries;
+}
+
+// The program's table at the start: its captions, and per stock its name, code, price, change
+// and change percent.
+void fill_table(QTableWidget& table, const QList<QList<QByteArray>>& entries) {
+    table.setRowCount(static_cast<int>(entries.size()));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const QList<QByteArray>& fields = entries[row];
+        const QStringList texts = {decode_gbk(fields[1]), QString::fromLatin1(fields[2]),
+                                   QString::fromLatin1(fields[3]), QString::fromLatin1(fields[31]),
+                                   QString::fromLatin1(fields[32])};
+        for (int column = 0; column < texts.size(); ++column) {
+            table.setItem(row, column, new QTableWidgetItem(texts[column]));
+        }
+    }
+}
+
 // Price and signed change percent of the entries at the end of the reply, last first, two
 // windows each: asked for in reverse order, those are the stocks the program's windows show.
-void show_last_quotes(const QByteArray& body,
+void show_last_quotes(const QList<QList<QByteArray>>& entries,
                       const std::vector<std::unique_ptr<NumberWindow>>& windows) {
-    const QList<QByteArray> entries = body.split(';');
     std::size_t at = 0;
     for (auto entry = entries.crbegin(); entry != entries.crend() && at + 1 < windows.size();
          ++entry) {
-        const QList<QByteArray> fields = entry->split('~');
-        if (fields.size() < 33) {
-            continue;
-        }
+        const QList<QByteArray>& fields = *entry;
         const QString percent = QString::fromLatin1(fields[32]);
         const bool shown_as_is = percent.startsWith(u'-') || percent == u"0.00";
         windows[at++]->set_text_fitted(QString::fromLatin1(fields[3]));
@@ -85,12 +109,10 @@ void show_last_quotes(const QByteArray& body,
 int main(int argc, char* argv[]) {
     native_window::prepare_display_connection();
     QApplication application(argc, argv);
-    if (argc < 3 || argc > 4 ||
-        (argc == 4 && qstrcmp(argv[3], "idle") != 0 && qstrcmp(argv[3], "sized") != 0)) {
+    if (argc < 3 || argc > 4 || (argc == 4 && qstrcmp(argv[3], "idle") != 0)) {
         return 2;
     }
-    const bool idle = argc == 4 && qstrcmp(argv[3], "idle") == 0;
-    const bool sized = argc == 4 && !idle;
+    const bool idle = argc == 4;
     const QUrl address(QString::fromLocal8Bit(argv[1]));
     const int count = QString::fromLocal8Bit(argv[2]).toInt();
 
@@ -99,9 +121,15 @@ int main(int argc, char* argv[]) {
     QSystemTrayIcon tray{QIcon(icon_pixmap)};
     tray.show();
 
-    QLabel captions(QStringLiteral("自选股 · 股票名称 · 现价 · 涨跌幅"));
-    captions.show();
-    QTimer::singleShot(500, &captions, &QWidget::hide);
+    QTableWidget table(0, static_cast<int>(FIELD_ORDER.size()));
+    QStringList captions;
+    for (const QString& field : FIELD_ORDER) {
+        captions.append(field_label(field));
+    }
+    table.setHorizontalHeaderLabels(captions);
+    table.verticalHeader()->hide();
+    table.resize(560, 420);
+    table.show();
 
     std::vector<std::unique_ptr<NumberWindow>> windows;
     for (int i = 0; i < count; ++i) {
@@ -111,20 +139,18 @@ int main(int argc, char* argv[]) {
     }
 
     QNetworkAccessManager network;
-    int round = 0;
+    bool first_reply = true;
     const auto fetch = [&] {
         QNetworkReply* reply = network.get(QNetworkRequest(address));
         QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
-            const QByteArray body = reply->readAll();
+            const QList<QList<QByteArray>> entries = entries_of(reply->readAll());
             reply->deleteLater();
-            ++round;
-            if (sized) {
-                show_last_quotes(body, windows);
-                return;
+            if (first_reply) {
+                first_reply = false;
+                fill_table(table, entries);
+                QTimer::singleShot(500, &table, &QWidget::hide);
             }
-            for (std::size_t i = 0; i < windows.size(); ++i) {
-                windows[i]->set_number(1000.0 + round + static_cast<double>(i) / 100.0);
-            }
+            show_last_quotes(entries, windows);
         });
     };
     QTimer tick;

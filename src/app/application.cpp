@@ -175,7 +175,11 @@ void Application::start() {
 void Application::shutdown() {
     monitor->stop();
     quote_cache->write_now();
-    static_cast<void>(config.save());
+    // Every change is saved as it is made; this catches one that could not be. A file that
+    // nothing changed keeps its bytes, whatever form the user wrote it in.
+    if (config.unsaved()) {
+        static_cast<void>(config.save());
+    }
     if (const std::optional<QString> error =
             write_main_window_place(_window_state_path(), window->place())) {
         qCInfo(log_config) << "main window place not kept:" << *error;

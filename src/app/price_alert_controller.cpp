@@ -1,7 +1,9 @@
 #include "app/price_alert_controller.h"
 
 #include <QDateTime>
+#include <algorithm>
 
+#include "base/clock.h"
 #include "market/aliases.h"
 #include "market/monitor.h"
 #include "market/price_alerts.h"
@@ -12,6 +14,24 @@ namespace {
 
 constexpr int ALERT_BALLOON_MS = 6000;
 constexpr int ALERT_MESSAGE_MS = 8000;
+
+// The quotes of the snapshot but those the exchange stamped on another day than `day`. Until a
+// stock's first trade of the day the provider still sends the previous close, which must not
+// fire a level.
+QuoteSnapshot without_other_days(const QuoteSnapshot& quotes, const QDate& day) {
+    const QString today = day.toString(QStringLiteral("yyyyMMdd"));
+    QuoteSnapshot kept;
+    for (const Quote& quote : quotes) {
+        const QStringView date = QStringView(quote.time).trimmed().left(today.size());
+        const bool dated =
+            date.size() == today.size() &&
+            std::all_of(date.begin(), date.end(), [](QChar c) { return c.isDigit(); });
+        if (!dated || date == today) {
+            kept.insert(quote);
+        }
+    }
+    return kept;
+}
 
 }  // namespace
 
@@ -25,14 +45,15 @@ PriceAlertController::PriceAlertController(QuoteMonitor& monitor, PriceAlerts& a
       _manager(manager),
       _notifier(notifier) {
     connect(&monitor, &QuoteMonitor::refreshed, this,
-            [this](const QDateTime&, bool in_session) { _on_refreshed(in_session); });
+            [this](const QDateTime& at, bool in_session) { _on_refreshed(at, in_session); });
 }
 
-void PriceAlertController::_on_refreshed(bool in_session) {
+void PriceAlertController::_on_refreshed(const QDateTime& at, bool in_session) {
     if (!in_session) {
         return;
     }
-    const QuoteSnapshot& quotes = _monitor.quotes();
+    // A-share quotes are stamped in China time.
+    const QuoteSnapshot quotes = without_other_days(_monitor.quotes(), to_china_time(at).date());
     const StockAliases aliases(_config);
     QStringList texts;
     for (const FiredAlert& alert : _alerts.check(quotes)) {

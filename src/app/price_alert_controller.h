@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 
 class ConfigStore;
@@ -18,7 +19,7 @@ public:
                          FloatManager& manager, Notifier& notifier, QObject* parent = nullptr);
 
 private:
-    void _on_refreshed(bool in_session);
+    void _on_refreshed(const QDateTime& at, bool in_session);
 
     QuoteMonitor& _monitor;
     PriceAlerts& _alerts;

@@ -69,12 +69,19 @@ ConfigStore::ConfigStore(const QString& path)
       _data(DEFAULT_CONFIG) {
     _deferred_save.setSingleShot(true);
     _deferred_save.setInterval(0);
-    // A failure is told through save_failed.
-    connect(&_deferred_save, &QTimer::timeout, this, [this] { static_cast<void>(save()); });
+    connect(&_deferred_save, &QTimer::timeout, this, &ConfigStore::_save_if_unsaved);
 }
 
 ConfigStore::~ConfigStore() {
     if (_deferred_save.isActive()) {
+        _save_if_unsaved();
+    }
+}
+
+void ConfigStore::_save_if_unsaved() {
+    // Opening the windows of the last run asks for saves of what the file already holds: it
+    // keeps its bytes, in whatever form the user wrote it. A failure is told through save_failed.
+    if (unsaved()) {
         static_cast<void>(save());
     }
 }
@@ -85,6 +92,7 @@ const Json& ConfigStore::load() {
         if (std::optional<Json> loaded = read_document(_path)) {
             _data = std::move(*loaded);
             _bytes_on_disk = document_bytes(_path).value_or(QByteArray());
+            _on_disk = written_form(_data);
         } else {
             // The user's file is kept: moved aside now, so that no save can replace it. Only a
             // regular file is moved; a link to a device or a pipe is simply replaced later.
@@ -122,6 +130,7 @@ void ConfigStore::_take_external_edit() {
     if (!edited) {
         qCInfo(log_config) << _path << "was edited into no usable configuration; not applied";
         _damaged_file_in_place = true;
+        _on_disk.reset();
         if (!_move_damaged_file_aside()) {
             emit external_edit_unreadable();
         }
@@ -130,6 +139,7 @@ void ConfigStore::_take_external_edit() {
     qCInfo(log_config) << _path << "was edited by other hands; applied";
     _damaged_file_in_place = false;
     Json previous = std::exchange(_data, std::move(*edited));
+    _on_disk = written_form(_data);
     _data["hidden"] = previous["hidden"];
     const QScopedValueRollback applying(_applying_external_edit, true);
     for (const KeyRow& row : KEYS) {
@@ -163,16 +173,20 @@ bool ConfigStore::save() {
             return _fail_save(*error);
         }
     }
+    Json written = written_form(_data);
     const QByteArray text =
-        with_native_line_ends(
-            written_form(_data).dump(2, ' ', false, Json::error_handler_t::replace))
-            .toUtf8();
+        with_native_line_ends(written.dump(2, ' ', false, Json::error_handler_t::replace)).toUtf8();
     if (const std::optional<QString> error = write_file_atomically(_path, text)) {
         return _fail_save(*error);
     }
     _bytes_on_disk = text;
+    _on_disk = std::move(written);
     _last_save_error.clear();
     return true;
+}
+
+bool ConfigStore::unsaved() const {
+    return !_on_disk || written_form(_data) != *_on_disk;
 }
 
 void ConfigStore::request_save() {

@@ -47,10 +47,13 @@ public:
     // replaced, in which case the file keeps its previous content, memory keeps the change,
     // last_save_error() says why and save_failed is emitted.
     [[nodiscard]] bool save();
-    // Saves on the next turn of the event loop: changes made one after another in one turn
-    // are written once.
+    // Saves on the next turn of the event loop, if the document differs from the file's:
+    // changes made one after another in one turn are written once.
     void request_save();
     bool save_pending() const { return _deferred_save.isActive(); }
+    // Whether the document differs from what the file held when it was loaded or last saved,
+    // or there is no such file.
+    bool unsaved() const;
     const QString& last_save_error() const { return _last_save_error; }
 
     const QString& path() const { return _path; }
@@ -135,12 +138,15 @@ private:
     bool _fail_save(const QString& reason);
     // Applies the file when it holds other bytes than the program last read or wrote there.
     void _take_external_edit();
+    void _save_if_unsaved();
 
     QString _path;
     Json _data;
     LoadOutcome _load_outcome = LoadOutcome::usable;
     // The damaged file still stands where the next save would replace it.
     bool _damaged_file_in_place = false;
+    // The written form of the file's document as last read or written; none without a file.
+    std::optional<Json> _on_disk;
     QString _last_save_error;
     QTimer _deferred_save;
     // The file's bytes as the program last read or wrote them; anything else there is an edit.

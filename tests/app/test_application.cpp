@@ -53,13 +53,14 @@ private slots:
     void start_shows_the_window_and_tells_whether_the_boss_key_works();
     void start_minimized_without_tray_shows_the_window();
     void start_reopens_windows_and_fetches_at_once();
-    void shutdown_saves();
+    void shutdown_saves_only_a_change();
     void tray_quit_stops_saves_releases_and_ends_the_loop();
     void closing_the_window_without_tray_quits();
     void a_run_that_uses_no_alias_or_alert_leaves_the_file_unchanged();
     void an_alias_shows_from_the_start();
     void a_reply_ends_alike_whichever_takes_it_first_data();
     void a_reply_ends_alike_whichever_takes_it_first();
+    void the_previous_days_close_fires_no_alert();
     void the_schedule_follows_the_stored_interval();
 };
 
@@ -112,9 +113,14 @@ void TestApplication::start_reopens_windows_and_fetches_at_once() {
     program.shutdown();
 }
 
-void TestApplication::shutdown_saves() {
-    Setup setup(R"({"stocks": ["sh600519"]})");
+void TestApplication::shutdown_saves_only_a_change() {
+    const QByteArray written_by_hand = R"({"stocks": ["sh600519"]})";
+    Setup setup(written_by_hand);
     Application program(*qApp, setup.path);
+    program.shutdown();
+    QCOMPARE(setup.saved(), written_by_hand);
+
+    program.config.data()["interval"] = 2;
     program.shutdown();
     QByteArray start("{\n  \"stocks\": [\n    \"sh600519\"\n  ],");
 #ifdef Q_OS_WIN
@@ -200,6 +206,21 @@ void TestApplication::an_alias_shows_from_the_start() {
     QVERIFY(name_window);
     QCOMPARE(name_window->text(), QStringLiteral("甲"));
     program.shutdown();
+}
+
+// In the open's first minutes the provider still sends the previous day's close until a stock
+// first trades: a level that close is beyond fires only once today's price reaches it.
+void TestApplication::the_previous_days_close_fires_no_alert() {
+    WindowRig rig(Json{{"stocks", {"sh600519"}}, {"alerts", {{"sh600519", {{"above", 1000}}}}}});
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(9, 16)));
+    Quote quote = make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88");
+    quote.time = QStringLiteral("20240105150000");  // Friday's close
+    rig.reply(snapshot_of({quote}));
+    QVERIFY2(!rig.status().contains(QStringLiteral("高于")), qPrintable(rig.status()));
+
+    quote.time = QStringLiteral("20240108091600");
+    rig.reply(snapshot_of({quote}));
+    QCOMPARE(rig.status(), QStringLiteral("贵州茅台 现价 1309.88，高于 1000.00"));
 }
 
 void TestApplication::a_reply_ends_alike_whichever_takes_it_first_data() {

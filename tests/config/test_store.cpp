@@ -352,6 +352,26 @@ private slots:
         QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(7));
     }
 
+    void a_save_asked_for_without_a_change_leaves_the_file_alone() {
+        const QByteArray by_hand =
+            R"({"stocks": ["sh600577"], "windows": {"sh600577|price": {"open": true}}})";
+        QVERIFY(write_file(path(), by_hand));
+        ConfigStore store(path());
+        store.load();
+        QVERIFY(!store.unsaved());
+        store.set_window_open("sh600577|price", true);  // as the file already says
+        store.request_save();
+        QVERIFY(wait_for_saves(store));
+        QCOMPARE(read_file(path()), by_hand);
+
+        store.set(settings::interval, 9);
+        QVERIFY(store.unsaved());
+        store.request_save();
+        QVERIFY(wait_for_saves(store));
+        QVERIFY(!store.unsaved());
+        QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(9));
+    }
+
     void a_pending_save_is_written_when_the_store_goes() {
         {
             ConfigStore store(path());

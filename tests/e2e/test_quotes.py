@@ -13,15 +13,17 @@ PROGRAM, QUOTE_SIM = sys.argv[1], sys.argv[2]
 CODES = ["sh600519", "sz300750", "bj920118"]
 
 
-def test_table_fills_closes_to_tray_and_quit_saves():
+def test_table_fills_closes_to_tray_and_quit_keeps_the_file():
     with harness.Desktop(accessibility=True) as desktop, \
             harness.QuoteSim(desktop, QUOTE_SIM) as sim:
         appdata = os.path.join(desktop.workdir, "appdata")
-        # Written on one line: a save by the program rewrites it indented.
+        # Written on one line: a save by the program would rewrite it indented.
         path = os.path.join(appdata, "Vessamo", "config.json")
         os.makedirs(os.path.dirname(path))
         with open(path, "w", encoding="utf-8") as out:
             json.dump({"stocks": CODES, "interval": 1}, out)
+        with open(path, "rb") as source:
+            written = source.read()
 
         program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint)
         program.wait_main_window()
@@ -62,11 +64,10 @@ def test_table_fills_closes_to_tray_and_quit_saves():
 
         program.quit_from_tray()
         check(program.wait_exit() == 0, "the program did not end with 0")
-        with open(path, encoding="utf-8") as source:
-            text = source.read()
-        check(text.startswith('{\n  "stocks": [\n'), "the quit did not save the configuration")
-        check(json.loads(text)["stocks"] == CODES, "the watch list changed")
+        # Nothing was changed: the file keeps the user's bytes.
+        with open(path, "rb") as source:
+            check(source.read() == written, "the configuration was rewritten though unchanged")
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run_tests([test_table_fills_closes_to_tray_and_quit_saves]))
+    sys.exit(harness.run_tests([test_table_fills_closes_to_tray_and_quit_keeps_the_file]))

@@ -4,6 +4,7 @@
 #include "market/gbk.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
+#include "market/quote_freshness.h"
 #include "quote_sim.h"
 #include "support/fake_clock.h"
 #include "support/scoped_env.h"
@@ -461,6 +462,70 @@ private slots:
         }
         QCOMPARE(_statuses.last(), QStringLiteral("行情获取失败（第 10000 次）：x"));
         QCOMPARE(_monitor->armed_delay_ms(), 60000);
+    }
+
+    // Twenty minutes without the provider, then the provider back: the values stay, marked
+    // stale, the retries never wait longer than the longest back-off, and the first retry
+    // after the provider is back brings fresh values.
+    void provider_outage_keeps_the_values_marked_stale() {
+        const QuoteFreshness freshness(*_monitor);
+        _monitor->set_interval(1);
+        _monitor->set_codes({"sh600519", "sz000001"});
+        _monitor->start();
+        _settle();
+        const QuoteSnapshot good = _monitor->quotes();
+        const QDateTime outage_ends = _clock.now().addSecs(20 * 60);
+
+        _sim->options().http_status = 503;
+        int delay_sec = 1;
+        while (_clock.now() < outage_ends) {
+            _fire();
+            delay_sec = std::min(delay_sec * 2, QuoteMonitor::MAX_BACKOFF_SEC);
+            QCOMPARE(_monitor->armed_delay_ms(), delay_sec * 1000);
+            QCOMPARE(_updates.last(), good);
+        }
+        QCOMPARE(freshness.stale_since().has_value(), true);
+
+        _sim->options().http_status = 200;
+        _fire();
+        QVERIFY(_statuses.last().startsWith(QStringLiteral("已更新 2 只")));
+        QCOMPARE(freshness.stale_since(), std::nullopt);
+        QCOMPARE(_monitor->armed_delay_ms(), 1000);
+    }
+
+    // The computer's clock jumped (a laptop that slept) or was set: the next wake-up reads the
+    // new time, and the schedule follows it with one request at most.
+    void clock_jumps_data() {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<int>("requests");  // at the first wake-up after the jump
+        QTest::addColumn<int>("delay_ms");  // armed after it
+        QTest::newRow("asleep ten minutes in the session")
+            << at("10:00:00") << at("10:10:00") << 1 << 4000;
+        QTest::newRow("slept through lunch into the afternoon")
+            << at("11:45:00") << at("13:45:00") << 1 << 4000;
+        QTest::newRow("slept from Friday to Monday")
+            << at("14:00:00", 12) << at("10:00:00", 15) << 1 << 4000;
+        QTest::newRow("slept over the close") << at("14:50:00") << at("16:50:00") << 0 << 60000;
+        QTest::newRow("set back from the afternoon into lunch")
+            << at("13:10:00") << at("12:10:00") << 0 << 60000;
+        QTest::newRow("set back before the open") << at("09:40:00") << at("08:40:00") << 0 << 60000;
+    }
+    void clock_jumps() {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(int, requests);
+        QFETCH(int, delay_ms);
+        _set_now(from);
+        _monitor->set_codes({"sh600519"});
+        _monitor->start();
+        _settle();
+        const int before = _requests();
+        _set_now(to.addMSecs(-*_monitor->armed_delay_ms()));
+        _fire();
+        QCOMPARE(_clock.now(), to);
+        QCOMPARE(_requests() - before, requests);
+        QCOMPARE(_monitor->armed_delay_ms(), delay_ms);
     }
 
     void missing_codes_keep_their_last_quote() {
