@@ -220,7 +220,7 @@ void TestApplication::the_previous_days_close_fires_no_alert() {
 
     quote.time = QStringLiteral("20240108091600");
     rig.reply(snapshot_of({quote}));
-    QCOMPARE(rig.status(), QStringLiteral("贵州茅台 现价 1309.88，高于 1000.00"));
+    QCOMPARE(rig.status(), QStringLiteral("\u2068贵州茅台\u2069 现价 1309.88，高于 1000.00"));
 }
 
 void TestApplication::a_reply_ends_alike_whichever_takes_it_first_data() {

@@ -155,11 +155,11 @@ void TestMainWindow::look_up_texts_data() {
     QTest::newRow("market prefix") << "sh600519" << found << true;
     QTest::newRow("seven digits look up the first six") << "6005191" << found << true;
     QTest::newRow("typed prefix of the index")
-        << "sh000001" << QStringLiteral("^上证指数\u3000000001\u3000现价 \\d+\\.\\d\\d$") << true;
+        << "sh000001" << QStringLiteral("^\u2068上证指数\u2069\u3000000001\u3000现价 \\d+\\.\\d\\d$") << true;
     QTest::newRow("five digits are Hong Kong")
-        << "00700" << QStringLiteral("^腾讯控股\u300000700\u3000现价 \\d+\\.\\d{3}$") << true;
+        << "00700" << QStringLiteral("^\u2068腾讯控股\u2069\u300000700\u3000现价 \\d+\\.\\d{3}$") << true;
     QTest::newRow("ticker in lower case")
-        << "aapl" << QStringLiteral("^苹果\u3000AAPL\u3000现价 \\d+\\.\\d\\d$") << true;
+        << "aapl" << QStringLiteral("^\u2068苹果\u2069\u3000AAPL\u3000现价 \\d+\\.\\d\\d$") << true;
     QTest::newRow("no code at all")
         << "+-" << QStringLiteral("^请输入股票代码：A 股 6 位数字、港股 5 位数字或美股代码$")
         << false;
@@ -219,7 +219,7 @@ void TestMainWindow::look_up_offers_every_market_that_answers() {
     choices->setCurrentIndex(1);
     QCOMPARE(rig.result()->text(),
              QStringLiteral(
-                 "上证指数\u3000000001\u3000现价 3000.00（3 个市场有此代码，可在列表中另选）"));
+                 "\u2068上证指数\u2069\u3000000001\u3000现价 3000.00（3 个市场有此代码，可在列表中另选）"));
     QTest::mouseClick(rig.add_button(), Qt::LeftButton);
     QCOMPARE(rig.saved_stocks(), (QStringList{"sh600519", "sh000001"}));
 

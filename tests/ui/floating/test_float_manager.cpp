@@ -346,9 +346,10 @@ private slots:
         FloatManager& manager = *fixture.manager;
         QSignalSpy hidden_spy(&manager, &FloatManager::hidden_changed);
         for (int round = 0; round < 2; ++round) {
-            fixture.forget_saves();
             manager.hide_all();
-            QVERIFY(fixture.saved());
+            // Asked for each time; the store writes only when the document differs from the
+            // file's, and the hidden state is never written.
+            QVERIFY(fixture.config->save_pending());
             QVERIFY(manager.hidden());
             QVERIFY(!fixture.saved_document().contains("hidden"));
         }
