@@ -1,10 +1,10 @@
 #include "app/price_alert_controller.h"
 
 #include <QDateTime>
-#include <algorithm>
 
-#include "base/clock.h"
 #include "market/aliases.h"
+#include "market/codes.h"
+#include "market/market_hours.h"
 #include "market/monitor.h"
 #include "market/price_alerts.h"
 #include "ui/floating/float_manager.h"
@@ -15,18 +15,15 @@ namespace {
 constexpr int ALERT_BALLOON_MS = 6000;
 constexpr int ALERT_MESSAGE_MS = 8000;
 
-// The quotes of the snapshot but those the exchange stamped on another day than `day`. Until a
-// stock's first trade of the day the provider still sends the previous close, which must not
-// fire a level.
-QuoteSnapshot without_other_days(const QuoteSnapshot& quotes, const QDate& day) {
-    const QString today = day.toString(QStringLiteral("yyyyMMdd"));
+// The quotes of the snapshot but those the exchange stamped on another day than its own today
+// at `now`. Until a stock's first trade of the day the provider still sends the previous close,
+// which must not fire a level.
+QuoteSnapshot without_other_days(const QuoteSnapshot& quotes, const QDateTime& now) {
     QuoteSnapshot kept;
     for (const Quote& quote : quotes) {
-        const QStringView date = QStringView(quote.time).trimmed().left(today.size());
-        const bool dated =
-            date.size() == today.size() &&
-            std::all_of(date.begin(), date.end(), [](QChar c) { return c.isDigit(); });
-        if (!dated || date == today) {
+        const Market market = market_of(quote.code).value_or(Market::China);
+        const std::optional<QDate> stamped = quote_date(quote);
+        if (!stamped || *stamped == market_time(market, now).date()) {
             kept.insert(quote);
         }
     }
@@ -52,8 +49,7 @@ void PriceAlertController::_on_refreshed(const QDateTime& at, bool in_session) {
     if (!in_session) {
         return;
     }
-    // A-share quotes are stamped in China time.
-    const QuoteSnapshot quotes = without_other_days(_monitor.quotes(), to_china_time(at).date());
+    const QuoteSnapshot quotes = without_other_days(_monitor.quotes(), at);
     const StockAliases aliases(_config);
     QStringList texts;
     for (const FiredAlert& alert : _alerts.check(quotes)) {

@@ -143,6 +143,11 @@ std::optional<QDate> market_date(const QuoteSnapshot& quotes) {
     return newest ? std::optional<QDate>(date_of(*newest)) : std::nullopt;
 }
 
+std::optional<QDate> quote_date(const Quote& quote) {
+    const std::optional<qint64> date = stamp_number(quote, DATE_DIGITS);
+    return date && valid_date(*date) ? std::optional<QDate>(date_of(*date)) : std::nullopt;
+}
+
 std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes, Market market) {
     // The provider stamps each market's quotes on that market's clock.
     const std::optional<qint64> newest = newest_stamp(quotes, STAMP_DIGITS, valid_stamp);

@@ -32,6 +32,9 @@ std::optional<QDateTime> recently_ended_session(const QDateTime& now,
                                                 Market market = Market::China);
 // The newest date among the quote times that start with a valid date.
 std::optional<QDate> market_date(const QuoteSnapshot& quotes);
+// The day the exchange stamped one quote with, on its market's clock; none for a time in
+// another form.
+std::optional<QDate> quote_date(const Quote& quote);
 // The newest of the quote times that are a valid date and time, read on the market's clock.
 std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes,
                                            Market market = Market::China);

@@ -96,8 +96,8 @@ void StockLookup::_on_result(const QuoteSnapshot& quotes) {
         return;
     }
     for (const Quote& quote : _answers) {
-        _choices->addItem(isolated(cut_for_display(quote.name)) + QChar(0x3000) + strip_prefix(quote.code) +
-                              QChar(0x3000) + exchange_name(quote.code),
+        _choices->addItem(isolated(cut_for_display(quote.name)) + QChar(0x3000) +
+                              strip_prefix(quote.code) + QChar(0x3000) + exchange_name(quote.code),
                           quote.code);
     }
     _choices->setCurrentIndex(0);
@@ -110,8 +110,9 @@ void StockLookup::_show_choice() {
     if (!quote) {
         return;
     }
-    QString text = isolated(cut_for_display(quote->name)) + QChar(0x3000) + strip_prefix(quote->code) +
-                   QChar(0x3000) + QStringLiteral("现价 ") + cut_for_display(quote->price);
+    QString text = isolated(cut_for_display(quote->name)) + QChar(0x3000) +
+                   strip_prefix(quote->code) + QChar(0x3000) + QStringLiteral("现价 ") +
+                   cut_for_display(quote->price);
     if (_answers.size() > 1) {
         text += QStringLiteral("（%1 个市场有此代码，可在列表中另选）").arg(_answers.size());
     }

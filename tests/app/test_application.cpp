@@ -61,6 +61,7 @@ private slots:
     void a_reply_ends_alike_whichever_takes_it_first_data();
     void a_reply_ends_alike_whichever_takes_it_first();
     void the_previous_days_close_fires_no_alert();
+    void a_us_stock_is_judged_by_new_yorks_day();
     void the_schedule_follows_the_stored_interval();
 };
 
@@ -221,6 +222,22 @@ void TestApplication::the_previous_days_close_fires_no_alert() {
     quote.time = QStringLiteral("20240108091600");
     rig.reply(snapshot_of({quote}));
     QCOMPARE(rig.status(), QStringLiteral("\u2068贵州茅台\u2069 现价 1309.88，高于 1000.00"));
+}
+
+void TestApplication::a_us_stock_is_judged_by_new_yorks_day() {
+    WindowRig rig(Json{{"stocks", {"usAAPL"}}, {"alerts", {{"usAAPL", {{"above", 100}}}}}});
+    // Monday 09:40 in New York, 22:40 in China: Friday's close is still all there is.
+    rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(22, 40)));
+    Quote quote = make_quote("usAAPL", QStringLiteral("苹果"), "185.14");
+    quote.time = QStringLiteral("2024-01-05 16:00:00");
+    rig.reply(snapshot_of({quote}));
+    QVERIFY2(!rig.status().contains(QStringLiteral("高于")), qPrintable(rig.status()));
+
+    // Past midnight in China the session runs on, still Monday in New York.
+    rig.clock.set(china_date_time(QDate(2024, 1, 9), QTime(0, 30)));
+    quote.time = QStringLiteral("2024-01-08 11:30:00");
+    rig.reply(snapshot_of({quote}));
+    QCOMPARE(rig.status(), QStringLiteral("\u2068苹果\u2069 现价 185.14，高于 100.00"));
 }
 
 void TestApplication::a_reply_ends_alike_whichever_takes_it_first_data() {

@@ -155,9 +155,11 @@ void TestMainWindow::look_up_texts_data() {
     QTest::newRow("market prefix") << "sh600519" << found << true;
     QTest::newRow("seven digits look up the first six") << "6005191" << found << true;
     QTest::newRow("typed prefix of the index")
-        << "sh000001" << QStringLiteral("^\u2068上证指数\u2069\u3000000001\u3000现价 \\d+\\.\\d\\d$") << true;
+        << "sh000001"
+        << QStringLiteral("^\u2068上证指数\u2069\u3000000001\u3000现价 \\d+\\.\\d\\d$") << true;
     QTest::newRow("five digits are Hong Kong")
-        << "00700" << QStringLiteral("^\u2068腾讯控股\u2069\u300000700\u3000现价 \\d+\\.\\d{3}$") << true;
+        << "00700" << QStringLiteral("^\u2068腾讯控股\u2069\u300000700\u3000现价 \\d+\\.\\d{3}$")
+        << true;
     QTest::newRow("ticker in lower case")
         << "aapl" << QStringLiteral("^\u2068苹果\u2069\u3000AAPL\u3000现价 \\d+\\.\\d\\d$") << true;
     QTest::newRow("no code at all")
@@ -205,21 +207,18 @@ void TestMainWindow::look_up_offers_every_market_that_answers() {
     for (int i = 0; i < choices->count(); ++i) {
         offered << choices->itemText(i);
     }
-    QCOMPARE(offered,
-             (QStringList{"\u2068平安银行\u2069\u3000000001\u3000深圳",
-                          "\u2068上证指数\u2069\u3000000001\u3000上海",
-                          "\u2068北证某股\u2069\u3000000001\u3000北京"}));
+    QCOMPARE(offered, (QStringList{"\u2068平安银行\u2069\u3000000001\u3000深圳",
+                                   "\u2068上证指数\u2069\u3000000001\u3000上海",
+                                   "\u2068北证某股\u2069\u3000000001\u3000北京"}));
     QCOMPARE(choices->currentIndex(), 0);
-    QCOMPARE(
-        rig.result()->text(),
-        QStringLiteral("\u2068平安银行\u2069\u3000000001\u3000现价 10.50（3 个市场有此代码，可在列表中另选）"));
+    QCOMPARE(rig.result()->text(), QStringLiteral("\u2068平安银行\u2069\u3000000001\u3000现价 "
+                                                  "10.50（3 个市场有此代码，可在列表中另选）"));
     QVERIFY(rig.add_button()->isEnabled());
 
     // Another pick is what the add button adds.
     choices->setCurrentIndex(1);
-    QCOMPARE(rig.result()->text(),
-             QStringLiteral(
-                 "\u2068上证指数\u2069\u3000000001\u3000现价 3000.00（3 个市场有此代码，可在列表中另选）"));
+    QCOMPARE(rig.result()->text(), QStringLiteral("\u2068上证指数\u2069\u3000000001\u3000现价 "
+                                                  "3000.00（3 个市场有此代码，可在列表中另选）"));
     QTest::mouseClick(rig.add_button(), Qt::LeftButton);
     QCOMPARE(rig.saved_stocks(), (QStringList{"sh600519", "sh000001"}));
 
