@@ -54,7 +54,9 @@ def test_index_hong_kong_and_us_stocks_are_added_by_typing():
             desktop.xdotool("key", "ctrl+a")
             desktop.xdotool("type", "--delay", "20", typed)
             desktop.xdotool("key", "Return")
-            wait_for(lambda: any(label.startswith(row[0] + "\u3000" + row[1] + "\u3000")
+            # The name sits inside an isolate, so that it cannot move the code and price.
+            result = "\u2068" + row[0] + "\u2069\u3000" + row[1] + "\u3000"
+            wait_for(lambda: any(label.startswith(result)
                                  for label in a11y.texts(program.pid)), 10,
                      lambda: f"the look-up of {typed!r}; labels {a11y.texts(program.pid)}")
             click_widget(desktop, a11y, program.pid, "push button", "加入自选")

@@ -96,6 +96,9 @@ def test_balloons_panels_and_places_with_a_tray_host():
         wait_for(lambda: (placed["x"], placed["y"]) in a11y.window_places(program.pid), 10,
                  lambda: f"the program to learn of the move to {placed['x']},{placed['y']}; "
                          f"it has {a11y.window_places(program.pid)}")
+        # The accessibility bridge asks the X server where the window is; the program's own
+        # idea follows the window manager's report, which a loaded machine delivers later.
+        time.sleep(1)
         desktop.click(icon)
         wait_for(lambda: not desktop.viewable(main), 5, "a tray click to hide the main window")
         desktop.click(icon)
