@@ -422,6 +422,14 @@ class Program:
         desktop.xdotool("key", "Up", "Return")
 
 
+def faked_clock(libfaketime, moment, zone="Asia/Shanghai"):
+    """The environment that starts a program with its wall clock at `moment` ("YYYY-MM-DD
+    HH:MM:SS" in `zone`), running on from there. Timers keep the real monotonic clock; file
+    times stay real for fontconfig's cache."""
+    return {"TZ": zone, "LD_PRELOAD": libfaketime, "FAKETIME": "@" + moment,
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1", "NO_FAKE_STAT": "1"}
+
+
 def write_config(appdata, document):
     folder = os.path.join(appdata, "Vessamo")
     os.makedirs(folder, exist_ok=True)

@@ -26,13 +26,8 @@ def test_one_alert_balloon_for_the_watched_stocks():
             "alerts": {"sh600519": {"above": 1}, "sz000001": {"above": 1},
                        "sh600000": {"above": 1}},
         })
-        program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
-            "TZ": "Asia/Shanghai",
-            "LD_PRELOAD": LIBFAKETIME,
-            "FAKETIME": f"@{SESSION_TIME}",
-            "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-            "NO_FAKE_STAT": "1",
-        })
+        program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint,
+                                   extra_env=harness.faked_clock(LIBFAKETIME, SESSION_TIME))
         program.wait_main_window()
         a11y = harness.Accessibility(desktop)
         alert = re.compile("^2 条价格提醒：\n"

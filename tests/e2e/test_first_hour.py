@@ -19,14 +19,7 @@ desktop = None
 
 def in_china_session(extra=None):
     """The program's clock on a Monday morning in China, running on from there."""
-    env = {
-        "TZ": "Asia/Shanghai",
-        "LD_PRELOAD": LIBFAKETIME,
-        "FAKETIME": "@2026-12-14 10:30:00",
-        # Timers keep the real monotonic clock; file times stay real for fontconfig's cache.
-        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-        "NO_FAKE_STAT": "1",
-    }
+    env = harness.faked_clock(LIBFAKETIME, "2026-12-14 10:30:00")
     env.update(extra or {})
     return env
 

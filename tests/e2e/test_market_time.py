@@ -19,14 +19,9 @@ def run_in_new_york(local_time, china_time, observe):
             harness.QuoteSim(desktop, QUOTE_SIM, ["--start-at", china_time]) as sim:
         appdata = os.path.join(desktop.workdir, "appdata")
         harness.write_config(appdata, {"stocks": CODES, "interval": 1})
-        program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
-            "TZ": "America/New_York",
-            "LD_PRELOAD": LIBFAKETIME,
-            "FAKETIME": "@" + local_time,
-            # Timers keep the real monotonic clock; file times stay real for fontconfig's cache.
-            "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-            "NO_FAKE_STAT": "1",
-        })
+        program = harness.Program(
+            desktop, PROGRAM, appdata, endpoint=sim.endpoint,
+            extra_env=harness.faked_clock(LIBFAKETIME, local_time, "America/New_York"))
         program.wait_main_window(timeout=30)
         observe(sim)
         program.kill()

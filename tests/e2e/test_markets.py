@@ -37,14 +37,8 @@ def test_index_hong_kong_and_us_stocks_are_added_by_typing():
             harness.QuoteSim(desktop, QUOTE_SIM, ["--start-at", CHINA_TIME]) as sim:
         appdata = os.path.join(desktop.workdir, "appdata")
         path = harness.write_config(appdata, {"stocks": [], "interval": 1})
-        program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
-            "TZ": "Asia/Shanghai",
-            "LD_PRELOAD": LIBFAKETIME,
-            "FAKETIME": "@" + CHINA_TIME,
-            # Timers keep the real monotonic clock; file times stay real for fontconfig's cache.
-            "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-            "NO_FAKE_STAT": "1",
-        })
+        program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint,
+                                   extra_env=harness.faked_clock(LIBFAKETIME, CHINA_TIME))
         main = program.wait_main_window(timeout=30)
         a11y = harness.Accessibility(desktop)
         desktop.xdotool("windowactivate", "--sync", str(main))

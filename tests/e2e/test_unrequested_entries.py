@@ -31,13 +31,8 @@ def test_unrequested_entries_are_neither_kept_nor_counted():
                                                   "--unrequested", str(UNREQUESTED)]) as sim:
         appdata = os.path.join(desktop.workdir, "appdata")
         harness.write_config(appdata, {"stocks": ["sh600519"], "interval": 1})
-        program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint, extra_env={
-            "TZ": "Asia/Shanghai",
-            "LD_PRELOAD": LIBFAKETIME,
-            "FAKETIME": f"@{SESSION_TIME}",
-            "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-            "NO_FAKE_STAT": "1",
-        })
+        program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint,
+                                   extra_env=harness.faked_clock(LIBFAKETIME, SESSION_TIME))
         program.wait_main_window()
         a11y = harness.Accessibility(desktop)
         updated = re.compile(r"^已更新 (\d+) 只 · ")
