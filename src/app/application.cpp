@@ -114,6 +114,12 @@ Application::Application(QApplication& application, const QString& config_path)
     QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                      &FloatManager::set_quotes);
     app::follow_stored_interval(config, *monitor);
+    // The program settings set the entry themselves; an edit of the file only stores the choice.
+    QObject::connect(&config, &ConfigStore::changed, window.get(), [this](Key key) {
+        if (key == Key::autostart && config.applying_external_edit()) {
+            static_cast<void>(autostart::sync(config.get(settings::autostart)));
+        }
+    });
     QObject::connect(window.get(), &MainWindow::app_settings_requested, window.get(),
                      [this] { open_app_settings(); });
     QObject::connect(tray.get(), &TrayIcon::quit_requested, tray.get(), [this] { quit(); });
@@ -154,16 +160,7 @@ void Application::start() {
         window->notifier().both(*message, 8000, 8000);
     }
 
-    const QString hotkey_text = config.get(settings::hotkey);
-    if (!hotkey->register_hotkey(hotkey_text)) {
-        QString reason = hotkey->last_error();
-        if (reason.isEmpty()) {
-            reason = QStringLiteral("可能被其它程序占用");
-        }
-        const QString message =
-            QStringLiteral("老板键 %1 未生效：%2。请在“悬浮窗设置”里更换").arg(hotkey_text, reason);
-        window->notifier().both(message, 8000, 6000);
-    }
+    static_cast<void>(boss_key->register_stored_key());
 
     manager->restore();
     quote_cache->show_kept();

@@ -9,12 +9,33 @@
 BossKeyController::BossKeyController(GlobalHotkey& hotkey, FloatManager& manager,
                                      ConfigStore& config, MainWindow& window, QObject* parent)
     : QObject(parent),
+      _hotkey(hotkey),
       _manager(manager),
       _config(config),
       _window(window),
       _notifier(window.notifier()) {
     connect(&hotkey, &GlobalHotkey::activated, this, &BossKeyController::_on_boss_key);
     connect(&window, &MainWindow::boss_key_requested, this, &BossKeyController::_on_boss_key);
+    // The settings panel registers a key before it stores it; an edit of the file only stores it.
+    connect(&config, &ConfigStore::changed, this, [this](Key key) {
+        if (key == Key::hotkey && _config.applying_external_edit()) {
+            static_cast<void>(register_stored_key());
+        }
+    });
+}
+
+bool BossKeyController::register_stored_key() {
+    const QString text = _config.get(settings::hotkey);
+    if (_hotkey.register_hotkey(text)) {
+        return true;
+    }
+    QString reason = _hotkey.last_error();
+    if (reason.isEmpty()) {
+        reason = QStringLiteral("可能被其它程序占用");
+    }
+    _notifier.both(QStringLiteral("老板键 %1 未生效：%2。请在“悬浮窗设置”里更换").arg(text, reason),
+                   8000, 6000);
+    return false;
 }
 
 void BossKeyController::_on_boss_key() {

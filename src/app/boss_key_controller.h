@@ -10,6 +10,7 @@ class Notifier;
 
 // The boss key, and the toolbar's button that does the same: hides every floating window, with
 // the main window and its panels when the user chose so, or brings the floating windows back.
+// Registers the stored combination, at the start and when an edit of the file changes it.
 class BossKeyController final : public QObject {
     Q_OBJECT
 
@@ -17,9 +18,13 @@ public:
     BossKeyController(GlobalHotkey& hotkey, FloatManager& manager, ConfigStore& config,
                       MainWindow& window, QObject* parent = nullptr);
 
+    // Registers the stored combination; a refusal is told with its reason. True when it works.
+    bool register_stored_key();
+
 private:
     void _on_boss_key();
 
+    GlobalHotkey& _hotkey;
     FloatManager& _manager;
     ConfigStore& _config;
     MainWindow& _window;

@@ -4,6 +4,7 @@
 
 #include "platform/hotkey.h"
 #include "support/fake_hotkey_backend.h"
+#include "support/files.h"
 #include "support/window_rig.h"
 #include "ui/dialogs/app_settings_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
@@ -28,6 +29,7 @@ private slots:
     void boss_key_counts_and_hides_main_window();
     void boss_key_leaves_main_window_when_told_to();
     void boss_key_takes_the_open_panels_along();
+    void a_key_edited_into_the_file_is_registered_or_its_refusal_told();
 };
 
 void TestBossKeyController::boss_key_counts_and_hides_main_window() {
@@ -100,3 +102,23 @@ void TestBossKeyController::boss_key_takes_the_open_panels_along() {
 
 QTEST_MAIN(TestBossKeyController)
 #include "test_boss_key_controller.moc"
+
+void TestBossKeyController::a_key_edited_into_the_file_is_registered_or_its_refusal_told() {
+    BossKeyRig rig(Json{{"stocks", {"sh600519"}}});
+    rig.config->follow_external_edits();
+    const auto edit_key = [&rig](const char* text) {
+        Json edited = rig.saved_document();
+        edited["hotkey"] = text;
+        return write_file(rig.path, QByteArray::fromStdString(edited.dump()));
+    };
+
+    QVERIFY(edit_key("Ctrl+Shift+F12"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fake_hotkey->current(),
+                              parse_hotkey(QStringLiteral("Ctrl+Shift+F12")), 5000);
+
+    rig.fake_hotkey->refuse_reason = QStringLiteral("已被占用");
+    QVERIFY(edit_key("Ctrl+Alt+F11"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rig.status(),
+        QStringLiteral("老板键 Ctrl+Alt+F11 未生效：已被占用。请在“悬浮窗设置”里更换"), 5000);
+}
