@@ -490,8 +490,12 @@ private slots:
         QCOMPARE(dialog.size(), panel_before);
         QCOMPARE(status->text(), refusal);
 
+        // Whether it needs more than one line depends on the system's font.
+        const bool wider_than_the_label =
+            status->fontMetrics().horizontalAdvance(refusal) > status->contentsRect().width();
         const QStringList lines = status->drawn_lines();
-        QVERIFY2(lines.size() > 1 && lines.size() <= SettingsDialog::HOTKEY_STATUS_LINES,
+        QVERIFY2(lines.size() > (wider_than_the_label ? 1 : 0) &&
+                     lines.size() <= SettingsDialog::HOTKEY_STATUS_LINES,
                  qPrintable(lines.join('|')));
         QVERIFY(status->geometry().right() <= dialog.rect().right());
         for (const QString& line : lines) {
