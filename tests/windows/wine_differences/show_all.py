@@ -63,10 +63,14 @@ def test_docked_icon_keeps_its_docking_size():
     with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
         out = show(runner, "docked_icon_keeps_its_docking_size")
         # How far the panel had widened when Wine docked the icon varies with the machine's
-        # load; narrower than the icon's 24 pixels, the window loses the clicks.
-        widened = re.search(r"widened panel: Wine's window (\d+)x24, clicks arrived: 0 of 2", out)
+        # load; the window keeps that width, and the clicks, 8 pixels in, are lost when it is
+        # narrower than that.
+        widened = re.search(r"widened panel: Wine's window (\d+)x24, clicks arrived: (\d) of 2", out)
         check(widened is not None and int(widened.group(1)) < 24,
-              "Wine takes clicks on an icon whose panel widened after docking now")
+              "Wine's window for the icon follows its panel as it widens now")
+        if int(widened.group(1)) <= 8:
+            check(widened.group(2) == "0",
+                  "Wine takes clicks beyond the window it docked the icon in now")
         check("panel of the icon's width: Wine's window 24x24, clicks arrived: 2 of 2" in out,
               "clicks on an icon docked into a panel of its width no longer arrive")
 
