@@ -92,13 +92,13 @@ Application::Application(QApplication& application, const QString& config_path)
     config.load();
     config.follow_external_edits();
     // Asked now, so that the record is in by the time the update notice is offered.
-    release = std::make_unique<ReleaseCheck>(
-        release_address(), QFileInfo(config.path()).dir().filePath(RELEASE_CACHE_FILE_NAME));
+    release =
+        std::make_unique<ReleaseCheck>(release_address(), _beside_config(RELEASE_CACHE_FILE_NAME));
     release->start();
     fetcher = new QuoteFetcher(&app);
     monitor = std::make_unique<QuoteMonitor>(fetcher.data(), config.get(settings::interval));
-    quote_cache = std::make_unique<QuoteCacheKeeper>(
-        QFileInfo(config.path()).dir().filePath(QUOTE_CACHE_FILE_NAME), *monitor);
+    quote_cache =
+        std::make_unique<QuoteCacheKeeper>(_beside_config(QUOTE_CACHE_FILE_NAME), *monitor);
     manager = std::make_unique<FloatManager>(config);
     hotkey = std::make_unique<GlobalHotkey>(&app);
     tray = std::make_unique<TrayIcon>(program_icon());
@@ -146,7 +146,8 @@ void Application::start() {
     // A failure is told when the user sets it in the program settings; the next start tries again.
     static_cast<void>(autostart::sync(config.get(settings::autostart)));
 
-    if (const std::optional<QRect> place = read_main_window_place(_window_state_path());
+    if (const std::optional<QRect> place =
+            read_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME));
         place && on_existing_screen(*place)) {
         window->set_place(*place);
     }
@@ -178,7 +179,7 @@ void Application::shutdown() {
         static_cast<void>(config.save());
     }
     if (const std::optional<QString> error =
-            write_main_window_place(_window_state_path(), window->place())) {
+            write_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME), window->place())) {
         qCInfo(log_config) << "main window place not kept:" << *error;
     }
     hotkey->unregister();
@@ -198,8 +199,8 @@ void Application::quit() {
     QCoreApplication::quit();
 }
 
-QString Application::_window_state_path() const {
-    return QFileInfo(config.path()).dir().filePath(WINDOW_STATE_FILE_NAME);
+QString Application::_beside_config(const QString& file_name) const {
+    return QFileInfo(config.path()).dir().filePath(file_name);
 }
 
 bool Application::quitting() const {

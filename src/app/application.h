@@ -79,7 +79,8 @@ public:
 private:
     void _apply_app_settings(const ProgramSettings& program);
     void _check_new_version();
-    QString _window_state_path() const;
+    // The program's own files sit in the configuration's folder.
+    QString _beside_config(const QString& file_name) const;
 
     bool _quitting = false;
     // Open while the user has it on screen; one at a time.
