@@ -716,9 +716,10 @@ void TestMainWindow::a_hand_edit_of_the_file_is_followed_by_table_and_windows() 
 }
 
 void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
-    Rig rig(Json{{"stocks", {"sh600519"}}});
+    Rig rig(Json{{"stocks", {"sh600519"}}, {"holdings", {{"sh600519", {{"shares", 100}}}}}});
     rig.window->show();
     rig.manager->open({"sh600519", "price"});
+    rig.manager->open({"total:CNY", "today_pl"});
     const QuoteSnapshot quotes =
         snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88")});
     rig.reply(quotes);
@@ -739,11 +740,19 @@ void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
     const QString stopped =
         china_date_time(QDate(2024, 1, 8), QTime(10, 0)).toLocalTime().toString("HH:mm:ss");
     QVERIFY(window->detail().endsWith(QStringLiteral(" · 停在 ") + stopped));
+    // A stale price makes its profit stale, and the totals that sum it.
+    for (const auto& [row, column] : {std::pair{0, 5}, std::pair{0, 6}, std::pair{1, 5}}) {
+        QCOMPARE(rig.table()->item(row, column)->foreground().color(), STALE_VALUE_COLOR);
+    }
+    FloatWindow* total = rig.floating({"total:CNY", "today_pl"});
+    QCOMPARE(total->detail(), QStringLiteral("今日盈亏 · 1 只持仓 · 停在 ") + stopped);
 
     rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0, 4)));
     rig.reply(quotes);
     QCOMPARE(rig.table()->item(0, 2)->foreground().style(), Qt::NoBrush);
+    QCOMPARE(rig.table()->item(1, 5)->foreground().style(), Qt::NoBrush);
     QVERIFY(!window->detail().contains(QStringLiteral("停在")));
+    QCOMPARE(total->detail(), QStringLiteral("今日盈亏 · 1 只持仓"));
 }
 
 void TestMainWindow::stale_marker_follows_each_stocks_market() {
