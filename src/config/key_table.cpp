@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 
-const std::array<KeyRow, 14> KEYS = {{
+const std::array<KeyRow, 15> KEYS = {{
     {Key::stocks, "stocks", Json::array()},
     {Key::windows, "windows", Json::object()},
     {Key::style, "style", Json::object()},
@@ -19,6 +19,7 @@ const std::array<KeyRow, 14> KEYS = {{
     {Key::start_minimized, "start_minimized", false},
     {Key::aliases, "aliases", Json::object(), {}, Written::when_filled},
     {Key::alerts, "alerts", Json::object(), {}, Written::when_filled},
+    {Key::holdings, "holdings", Json::object(), {}, Written::when_filled},
 }};
 
 const StyleRow STYLE_FONT_FAMILY = {"font_family", "Microsoft YaHei"};

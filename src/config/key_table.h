@@ -39,7 +39,7 @@ struct StyleRow {
 };
 
 // Every key of the document, in the order in which it is written.
-extern const std::array<KeyRow, 14> KEYS;
+extern const std::array<KeyRow, 15> KEYS;
 
 // The fields of the style record, in order.
 extern const StyleRow STYLE_FONT_FAMILY;

@@ -17,8 +17,9 @@ enum class Key {
     dismissed_version,
     autostart,
     start_minimized,
-    aliases,  // market code -> display name; out of the file until it holds something
-    alerts,   // market code -> price levels; out of the file until it holds something
+    aliases,   // market code -> display name; out of the file until it holds something
+    alerts,    // market code -> price levels; out of the file until it holds something
+    holdings,  // market code -> shares and cost; out of the file until it holds something
 };
 
 // A single-valued key with the type it is read and written as.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "base/decimal.h"
+
 // The values the configuration hands out and takes back, free of its file format: the
 // windows and dialogs speak in these.
 
@@ -44,6 +46,19 @@ struct AlertLevels {
 
     bool empty() const { return !above && !below; }
     friend bool operator==(const AlertLevels&, const AlertLevels&) = default;
+};
+
+// What the user holds of one stock.
+struct Holding {
+    static constexpr qint64 MAX_SHARES = 1'000'000'000;
+    static constexpr qint64 MAX_COST = 10'000'000;
+
+    // A whole number from 1 to MAX_SHARES.
+    qint64 shares = 0;
+    // Per share, 0 to MAX_COST with up to four decimals; none when the user did not give it.
+    std::optional<Decimal> cost;
+
+    friend bool operator==(const Holding&, const Holding&) = default;
 };
 
 // The font sizes the settings panel offers; a stored size outside them is brought inside.

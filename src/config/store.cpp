@@ -30,6 +30,32 @@ constexpr char WINDOW_Y[] = "y";
 constexpr char ALERT_ABOVE[] = "above";
 constexpr char ALERT_BELOW[] = "below";
 
+// The fields of a stock's holding record.
+constexpr char HOLDING_SHARES[] = "shares";
+constexpr char HOLDING_COST[] = "cost";
+
+// The shortest text that reads back as the stored number is the text the user typed: a cost
+// has at most eleven significant digits, well within what a double keeps.
+std::optional<Decimal> cost_of(const Json& record) {
+    const Json& value = json_member(record, HOLDING_COST);
+    if (!value.is_number()) {
+        return std::nullopt;
+    }
+    const std::optional<Decimal> cost = Decimal::parse(QString::fromStdString(value.dump()));
+    if (!cost || *cost < Decimal() || *cost > Decimal::whole(Holding::MAX_COST)) {
+        return std::nullopt;
+    }
+    return cost;
+}
+
+std::optional<qint64> shares_of(const Json& record) {
+    const std::optional<int> shares = json_exact_int(json_member(record, HOLDING_SHARES));
+    if (!shares || *shares < 1 || *shares > Holding::MAX_SHARES) {
+        return std::nullopt;
+    }
+    return *shares;
+}
+
 // The bytes of a regular file of a document's size; none for anything else.
 std::optional<QByteArray> document_bytes(const QString& path) {
     if (!QFileInfo(path).isFile()) {
@@ -447,5 +473,42 @@ void ConfigStore::set_alert_levels(const QString& code, const AlertLevels& level
 void ConfigStore::remove_alerts(const QString& code) {
     if (_map(Key::alerts).contains(code.toStdString())) {
         _write(Key::alerts, [&] { _map_to_change(Key::alerts).erase(code.toStdString()); });
+    }
+}
+
+std::optional<Holding> ConfigStore::holding(const QString& code) const {
+    const Json& record = json_member(_map(Key::holdings), code.toStdString());
+    const std::optional<qint64> shares = shares_of(record);
+    if (!shares) {
+        return std::nullopt;
+    }
+    return Holding{*shares, cost_of(record)};
+}
+
+void ConfigStore::set_holding(const QString& code, const Holding& holding) {
+    if (holding.shares <= 0) {
+        remove_holding(code);
+        return;
+    }
+    const std::string key = code.toStdString();
+    const Json& stored = json_member(_map(Key::holdings), key);
+    Json record = stored.is_object() ? stored : Json::object();
+    if (shares_of(record) != holding.shares) {
+        record[HOLDING_SHARES] = holding.shares;
+    }
+    if (holding.cost != cost_of(record)) {
+        if (holding.cost) {
+            // Parsed from its own shortest text, the number is written as that text.
+            record[HOLDING_COST] = Json::parse(holding.cost->plain_text().toStdString());
+        } else {
+            record.erase(HOLDING_COST);
+        }
+    }
+    _write(Key::holdings, [&] { _map_to_change(Key::holdings)[key] = std::move(record); });
+}
+
+void ConfigStore::remove_holding(const QString& code) {
+    if (_map(Key::holdings).contains(code.toStdString())) {
+        _write(Key::holdings, [&] { _map_to_change(Key::holdings).erase(code.toStdString()); });
     }
 }

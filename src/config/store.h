@@ -110,6 +110,15 @@ public:
     void set_alert_levels(const QString& code, const AlertLevels& levels);
     void remove_alerts(const QString& code);
 
+    // The holding stored for a market code; none unless its record holds a whole number of
+    // shares from 1 to Holding::MAX_SHARES. A cost that is no number from 0 to
+    // Holding::MAX_COST reads as unknown.
+    std::optional<Holding> holding(const QString& code) const;
+    // Writes the members that differ from those read, numbers as the user typed them
+    // (1450.5, not 1450.4999999); the record's other members stay. No shares removes it.
+    void set_holding(const QString& code, const Holding& holding);
+    void remove_holding(const QString& code);
+
 signals:
     // A write changed the key's value. Neither loading nor saving announces anything, nor does
     // a write that leaves the value as it was.
@@ -122,7 +131,7 @@ signals:
 private:
     const Json& _value(Key key) const;
     Json& _value_to_change(Key key);
-    // A map-valued key (aliases, alerts); empty when it holds another type.
+    // A map-valued key (aliases, alerts, holdings); empty when it holds another type.
     const Json& _map(Key key) const;
     // The same map, to be changed in place; another type becomes an empty map.
     Json& _map_to_change(Key key);

@@ -161,9 +161,10 @@ QString cut_for_display(const QString& text) {
 
 QString field_label(const QString& field_name) {
     static const QHash<QString, QString> labels = {
-        {"name", QStringLiteral("股票名称")},     {"code", QStringLiteral("股票代码")},
-        {"price", QStringLiteral("现价")},        {"change", QStringLiteral("涨跌额")},
-        {"change_pct", QStringLiteral("涨跌幅")},
+        {"name", QStringLiteral("股票名称")},        {"code", QStringLiteral("股票代码")},
+        {"price", QStringLiteral("现价")},           {"change", QStringLiteral("涨跌额")},
+        {"change_pct", QStringLiteral("涨跌幅")},    {"today_pl", QStringLiteral("今日盈亏")},
+        {"position_pl", QStringLiteral("持仓盈亏")},
     };
     return labels.value(field_name);
 }

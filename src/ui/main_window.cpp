@@ -23,12 +23,14 @@
 #include "config/store.h"
 #include "market/aliases.h"
 #include "market/codes.h"
+#include "market/holdings.h"
 #include "market/monitor.h"
 #include "market/name_text.h"
 #include "market/price_alerts.h"
 #include "market/quote_freshness.h"
 #include "platform/free_memory.h"
 #include "ui/dialogs/alias_dialog.h"
+#include "ui/dialogs/holding_dialog.h"
 #include "ui/dialogs/price_alert_dialog.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/window_key.h"
@@ -43,8 +45,19 @@ namespace {
 // The columns whose text stops being live when the quotes do.
 bool is_value_field(const QString& field_name) {
     return field_name == QLatin1String("price") || field_name == QLatin1String("change") ||
-           field_name == QLatin1String("change_pct");
+           field_name == QLatin1String("change_pct") || PROFIT_FIELDS.contains(field_name);
 }
+
+QTableWidgetItem* make_item(const QString& field_name, const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    if (field_name != QLatin1String("name")) {
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return item;
+}
+
+// The caption of the rows of totals.
+constexpr char TOTAL_CAPTION[] = "合计";
 
 constexpr int SAVE_FAILURE_MESSAGE_MS = 8000;
 constexpr int CONFIG_MESSAGE_MS = 8000;
@@ -143,21 +156,14 @@ void MainWindow::_build_central() {
         new StockLookup([this](const QString& code) { return _stocks.contains(code); }, central);
     layout->addWidget(_lookup);
 
-    _table = new QTableWidget(0, static_cast<int>(FIELD_ORDER.size()), central);
+    _table = new QTableWidget(0, 0, central);
     _table->setObjectName(QStringLiteral("quote_table"));
-    QStringList captions;
-    for (const QString& field_name : FIELD_ORDER) {
-        captions << field_label(field_name);
-    }
-    _table->setHorizontalHeaderLabels(captions);
-    measure_captions_in_drawn_font(*_table);
+    _set_columns(FIELD_ORDER);
     _table->verticalHeader()->setVisible(false);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->setSelectionMode(QAbstractItemView::SingleSelection);
     _table->setAlternatingRowColors(true);
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     _table->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(_table, 1);
 
@@ -226,7 +232,10 @@ void MainWindow::_connect_signals() {
 }
 
 void MainWindow::_on_config_changed(Key key) {
-    if (key == Key::aliases) {
+    if (key == Key::holdings) {
+        // The profit columns and the totals come and go with the holdings.
+        _rebuild_table();
+    } else if (key == Key::aliases) {
         // A new display name shows at once, not at the next refresh.
         _on_quotes_updated(_monitor.quotes());
     } else if (key == Key::stocks) {
@@ -242,7 +251,7 @@ void MainWindow::_follow_stored_stocks() {
     }
     for (const QString& code : _stocks) {
         if (!stored.contains(code)) {
-            for (const QString& field_name : FIELD_ORDER) {
+            for (const QString& field_name : stock_window_fields()) {
                 _manager.close({code, field_name});
             }
         }
@@ -253,8 +262,11 @@ void MainWindow::_follow_stored_stocks() {
 
 // ---- watch list and table ----
 
-QString MainWindow::_cell_text(const QString& code, const QString& field,
-                               const Quote* quote) const {
+QString MainWindow::_cell_text(const QString& code, const QString& field, const Quote* quote,
+                               const HoldingProfits& profits) const {
+    if (PROFIT_FIELDS.contains(field)) {
+        return profits.stock_text(code, field);
+    }
     if (quote) {
         return StockAliases(_config).field(*quote, field);
     }
@@ -266,23 +278,84 @@ void MainWindow::_sync_stocks() {
     _rebuild_table();
 }
 
+void MainWindow::_set_columns(const QStringList& columns) {
+    if (columns == _columns && _table->columnCount() == columns.size()) {
+        return;
+    }
+    _columns = columns;
+    _table->setColumnCount(static_cast<int>(_columns.size()));
+    QStringList captions;
+    for (const QString& field_name : _columns) {
+        captions << field_label(field_name);
+    }
+    _table->setHorizontalHeaderLabels(captions);
+    measure_captions_in_drawn_font(*_table);
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+}
+
 void MainWindow::_rebuild_table() {
     const QuoteSnapshot& quotes = _monitor.quotes();
-    _table->setRowCount(static_cast<int>(_stocks.size()));
+    const HoldingProfits profits(_config, quotes);
+    _set_columns(profits.any() ? FIELD_ORDER + PROFIT_FIELDS : FIELD_ORDER);
+    _total_currencies = profits.currencies();
+    _table->setRowCount(static_cast<int>(_stocks.size() + _total_currencies.size()));
     for (int row = 0; row < _stocks.size(); ++row) {
         const QString& code = _stocks.at(row);
         const Quote* quote = quotes.find(code);
-        for (int column = 0; column < FIELD_ORDER.size(); ++column) {
-            const QString& field_name = FIELD_ORDER.at(column);
-            auto* item = new QTableWidgetItem(_cell_text(code, field_name, quote));
-            if (field_name != QLatin1String("name")) {
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            }
-            _table->setItem(row, column, item);
+        for (int column = 0; column < _columns.size(); ++column) {
+            const QString& field_name = _columns.at(column);
+            _table->setItem(row, column,
+                            make_item(field_name, _cell_text(code, field_name, quote, profits)));
         }
     }
+    _write_total_rows(profits, true);
     _update_open_marks();
     _paint_stale_values();
+}
+
+void MainWindow::_write_total_rows(const HoldingProfits& profits, bool make_items) {
+    for (int index = 0; index < _total_currencies.size(); ++index) {
+        const int row = static_cast<int>(_stocks.size()) + index;
+        for (int column = 0; column < _columns.size(); ++column) {
+            const QString& field_name = _columns.at(column);
+            QString text;
+            if (column == 0) {
+                text = QString::fromUtf8(TOTAL_CAPTION);
+            } else if (PROFIT_FIELDS.contains(field_name)) {
+                text = profits.total_text(_total_currencies.at(index), field_name);
+            }
+            if (make_items) {
+                QTableWidgetItem* item = make_item(field_name, text);
+                // Not a stock: nothing to select, delete or edit.
+                item->setFlags(Qt::ItemIsEnabled);
+                _table->setItem(row, column, item);
+            } else if (QTableWidgetItem* item = _table->item(row, column);
+                       item && item->text() != text) {
+                item->setText(text);
+            }
+        }
+    }
+}
+
+std::optional<WindowKey> MainWindow::_window_key_at(int row, int column) const {
+    if (row < 0 || column < 0 || column >= _columns.size()) {
+        return std::nullopt;
+    }
+    const QString& field_name = _columns.at(column);
+    if (row < _stocks.size()) {
+        const QString& code = _stocks.at(row);
+        // A profit cell of a stock that is not held stays empty and opens nothing.
+        if (PROFIT_FIELDS.contains(field_name) && !_config.holding(code)) {
+            return std::nullopt;
+        }
+        return WindowKey{code, field_name};
+    }
+    const qsizetype total = row - _stocks.size();
+    if (total < _total_currencies.size() && PROFIT_FIELDS.contains(field_name)) {
+        return WindowKey{total_code(_total_currencies.at(total)), field_name};
+    }
+    return std::nullopt;
 }
 
 void MainWindow::_on_quotes_updated(const QuoteSnapshot& quotes) {
@@ -294,25 +367,28 @@ void MainWindow::_on_quotes_updated(const QuoteSnapshot& quotes) {
     }
     _unshown_quotes.reset();
     // Texts only: the items stay, so the selection and the open marks stay with them.
+    const HoldingProfits profits(_config, quotes);
     for (int row = 0; row < _table->rowCount() && row < _stocks.size(); ++row) {
         const QString& code = _stocks.at(row);
         const Quote* quote = quotes.find(code);
-        for (int column = 0; column < FIELD_ORDER.size(); ++column) {
+        for (int column = 0; column < _columns.size(); ++column) {
             if (QTableWidgetItem* item = _table->item(row, column)) {
-                const QString text = _cell_text(code, FIELD_ORDER.at(column), quote);
+                const QString text = _cell_text(code, _columns.at(column), quote, profits);
                 if (item->text() != text) {
                     item->setText(text);
                 }
             }
         }
     }
+    _write_total_rows(profits, false);
 }
 
 void MainWindow::_update_open_marks() {
-    for (int row = 0; row < _table->rowCount() && row < _stocks.size(); ++row) {
-        for (int column = 0; column < FIELD_ORDER.size(); ++column) {
+    for (int row = 0; row < _table->rowCount(); ++row) {
+        for (int column = 0; column < _columns.size(); ++column) {
             if (QTableWidgetItem* item = _table->item(row, column)) {
-                const bool open = _manager.is_open({_stocks.at(row), FIELD_ORDER.at(column)});
+                const std::optional<WindowKey> key = _window_key_at(row, column);
+                const bool open = key && _manager.is_open(*key);
                 item->setBackground(open ? QBrush(OPEN_MARK_COLOR) : QBrush());
             }
         }
@@ -405,14 +481,18 @@ QString MainWindow::_display_name(const QString& code) const {
 }
 
 void MainWindow::_on_cell_double_clicked(int row, int column) {
-    if (row < 0 || row >= _stocks.size() || column < 0 || column >= FIELD_ORDER.size()) {
+    const std::optional<WindowKey> key = _window_key_at(row, column);
+    if (!key) {
         return;
     }
-    const WindowKey key{_stocks.at(row), FIELD_ORDER.at(column)};
-    const bool opened = _manager.toggle(key);
+    const bool opened = _manager.toggle(*key);
+    const std::optional<QString> currency = total_currency(key->code);
+    const QString subject =
+        currency ? QStringLiteral("%1 %2").arg(QString::fromUtf8(TOTAL_CAPTION), *currency)
+                 : strip_prefix(key->code);
     _notifier.status(QStringLiteral("%1悬浮窗：%2 %3")
-                         .arg(opened ? QStringLiteral("已开启") : QStringLiteral("已关闭"),
-                              strip_prefix(key.code), field_label(key.field)));
+                         .arg(opened ? QStringLiteral("已开启") : QStringLiteral("已关闭"), subject,
+                              field_label(key->field)));
 }
 
 // ---- display names, price alerts and stale values ----
@@ -429,6 +509,8 @@ void MainWindow::_on_table_menu(const QPoint& position) {
             [this, code] { _edit_alias(code); });
     connect(menu.addAction(QStringLiteral("价格提醒…")), &QAction::triggered, this,
             [this, code] { _edit_alerts(code); });
+    connect(menu.addAction(QStringLiteral("设置持仓…")), &QAction::triggered, this,
+            [this, code] { _edit_holding(code); });
     menu.exec(_table->viewport()->mapToGlobal(position));
 }
 
@@ -473,7 +555,32 @@ void MainWindow::_edit_alerts(const QString& code) {
                          : QStringLiteral("已设置 %1 的价格提醒").arg(strip_prefix(code)));
 }
 
+void MainWindow::_edit_holding(const QString& code) {
+    const std::optional<Holding> before = _config.holding(code);
+    HoldingDialog dialog(
+        QStringLiteral("%1（%2）").arg(isolated(_display_name(code)), strip_prefix(code)), before,
+        this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const Holding holding = dialog.holding();
+    if (holding.shares == 0 && !before) {
+        return;
+    }
+    _config.set_holding(code, holding);
+    _config.request_save();
+    _notifier.status(holding.shares == 0
+                         ? QStringLiteral("已清除 %1 的持仓").arg(strip_prefix(code))
+                         : QStringLiteral("已设置 %1 的持仓").arg(strip_prefix(code)));
+}
+
 bool MainWindow::_marks_stale(const QString& code) const {
+    if (const std::optional<QString> currency = total_currency(code)) {
+        // A total is stale when one of the prices it sums is.
+        return std::any_of(_stocks.begin(), _stocks.end(), [&](const QString& stock) {
+            return currency_of(stock) == *currency && _config.holding(stock) && _marks_stale(stock);
+        });
+    }
     return _freshness->showing_cached() || _monitor.is_live(code);
 }
 
@@ -485,12 +592,17 @@ void MainWindow::_show_staleness() {
 void MainWindow::_paint_stale_values() {
     const std::optional<QString> marker = _freshness->stale_marker();
     for (int row = 0; row < _table->rowCount(); ++row) {
+        const qsizetype total = row - _stocks.size();
+        const QString code = row < _stocks.size() ? _stocks.at(row)
+                             : total < _total_currencies.size()
+                                 ? total_code(_total_currencies.at(total))
+                                 : QString();
         const std::optional<QString> row_marker =
-            row < _stocks.size() && _marks_stale(_stocks.at(row)) ? marker : std::nullopt;
+            marker && !code.isEmpty() && _marks_stale(code) ? marker : std::nullopt;
         const QBrush brush = row_marker ? QBrush(STALE_VALUE_COLOR) : QBrush();
-        for (int column = 0; column < FIELD_ORDER.size(); ++column) {
+        for (int column = 0; column < _columns.size(); ++column) {
             QTableWidgetItem* item = _table->item(row, column);
-            if (item && is_value_field(FIELD_ORDER.at(column))) {
+            if (item && is_value_field(_columns.at(column))) {
                 item->setForeground(brush);
                 item->setToolTip(row_marker.value_or(QString()));
                 // Read out with the value, and by the whole-program tests.

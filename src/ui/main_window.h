@@ -14,11 +14,13 @@
 
 #include "config/keys.h"
 #include "market/quote.h"
+#include "ui/floating/window_key.h"
 #include "ui/notifier.h"
 #include "ui/removed_stock.h"
 
 class ConfigStore;
 class FloatManager;
+class HoldingProfits;
 class PriceAlerts;
 class QAction;
 class QCloseEvent;
@@ -38,9 +40,10 @@ inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
 inline const QColor STALE_VALUE_COLOR(0x88, 0x88, 0x88);
 
 // The program's one regular window: the watch list, the live quote table and the editing of
-// display names and price levels. Its toolbar and the tray's menu ask for the rest, which the
-// application's controllers do. Closing it hides it while the tray icon is shown; without one it
-// asks to quit, so that the program is never left running out of reach.
+// display names, price levels and holdings. While a stock is held the table adds its profits
+// and, below the stocks, one row of totals per currency. Its toolbar and the tray's menu ask for
+// the rest, which the application's controllers do. Closing it hides it while the tray icon is
+// shown; without one it asks to quit, so that the program is never left running out of reach.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
@@ -80,9 +83,16 @@ private:
     void _connect_tray();
     void _connect_signals();
 
-    QString _cell_text(const QString& code, const QString& field, const Quote* quote) const;
+    QString _cell_text(const QString& code, const QString& field, const Quote* quote,
+                       const HoldingProfits& profits) const;
     void _sync_stocks();
     void _rebuild_table();
+    // The captions of _columns, when they are not those shown.
+    void _set_columns(const QStringList& columns);
+    // The texts of the rows of totals, made anew or written into their items.
+    void _write_total_rows(const HoldingProfits& profits, bool make_items);
+    // The floating window of a cell; none for a cell that opens none.
+    std::optional<WindowKey> _window_key_at(int row, int column) const;
     void _show_unshown_quotes();
     void _on_quotes_updated(const QuoteSnapshot& quotes);
     void _update_open_marks();
@@ -102,6 +112,7 @@ private:
     void _on_table_menu(const QPoint& position);
     void _edit_alias(const QString& code);
     void _edit_alerts(const QString& code);
+    void _edit_holding(const QString& code);
     bool _marks_stale(const QString& code) const;
     void _show_staleness();
     void _paint_stale_values();
@@ -119,6 +130,11 @@ private:
     QuoteFreshness* _freshness = nullptr;
 
     QStringList _stocks;
+    // The fields shown as columns: the display fields, and the profit ones while a stock is
+    // held.
+    QStringList _columns = FIELD_ORDER;
+    // One row of totals each, after the rows of the stocks.
+    QStringList _total_currencies;
     bool _tray_tip_shown = false;
     // A failed save is told by a balloon once per run, in the status bar every time.
     bool _save_failure_told = false;

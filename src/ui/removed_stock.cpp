@@ -1,6 +1,7 @@
 #include "ui/removed_stock.h"
 
 #include "config/store.h"
+#include "market/holdings.h"
 #include "market/price_alerts.h"
 #include "market/quote.h"
 #include "ui/floating/float_manager.h"
@@ -12,7 +13,8 @@ RemovedStock RemovedStock::take(const QString& code, int row, ConfigStore& confi
     removed._row = row;
     removed._alias = config.alias(code);
     removed._alerts = alerts.levels(code);
-    for (const QString& field_name : FIELD_ORDER) {
+    removed._holding = config.holding(code);
+    for (const QString& field_name : stock_window_fields()) {
         const WindowKey key{code, field_name};
         const bool was_open = manager.is_open(key);
         // Closing writes the window's place to its record, which is what comes back.
@@ -27,6 +29,7 @@ RemovedStock RemovedStock::take(const QString& code, int row, ConfigStore& confi
     config.remove_window_records(
         [&code](const QString& key_text) { return key_from_config(key_text).code == code; });
     config.remove_alias(code);
+    config.remove_holding(code);
     alerts.forget(code);
     return removed;
 }
@@ -37,6 +40,9 @@ void RemovedStock::put_back(ConfigStore& config, FloatManager& manager, PriceAle
     }
     if (!_alerts.empty()) {
         alerts.set_levels(_code, _alerts);
+    }
+    if (_holding) {
+        config.set_holding(_code, *_holding);
     }
     for (const Window& window : _windows) {
         const QString key_text = key_to_config(window.key);

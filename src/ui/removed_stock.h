@@ -12,12 +12,12 @@ class FloatManager;
 class PriceAlerts;
 
 // Everything that goes with a stock when it leaves the watch list, kept so that the removal can
-// be undone: its place in the list, its display name, its price levels and its floating windows.
-// Whatever else comes to belong to a stock joins here.
+// be undone: its place in the list, its display name, its price levels, its holding and its
+// floating windows. Whatever else comes to belong to a stock joins here.
 class RemovedStock final {
 public:
-    // Closes the stock's windows and removes its display name, levels and window records,
-    // keeping what they held. The watch list itself is the caller's.
+    // Closes the stock's windows and removes its display name, levels, holding and window
+    // records, keeping what they held. The watch list itself is the caller's.
     static RemovedStock take(const QString& code, int row, ConfigStore& config,
                              FloatManager& manager, PriceAlerts& alerts);
 
@@ -37,5 +37,6 @@ private:
     int _row = 0;
     std::optional<QString> _alias;
     AlertLevels _alerts;
+    std::optional<Holding> _holding;
     std::vector<Window> _windows;
 };

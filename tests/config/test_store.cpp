@@ -138,23 +138,27 @@ private slots:
         store.load();
         QVERIFY(!store.alias("sh600519"));
         QVERIFY(!store.has_alerts());
+        QVERIFY(!store.holding("sh600519"));
         QVERIFY(store.save());
         QCOMPARE(read_file(path()), before);
 
         // Used and emptied again: the keys leave the file with their last entry.
         store.set_alias("sh600519", "甲");
         store.set_alert_levels("sh600519", {10.0, std::nullopt});
+        store.set_holding("sh600519", {200, std::nullopt});
         QVERIFY(store.save());
         QVERIFY(read_file(path()) != before);
         store.remove_alias("sh600519");
         store.remove_alerts("sh600519");
+        store.set_holding("sh600519", {0, std::nullopt});
         QVERIFY(store.save());
         QCOMPARE(read_file(path()), before);
     }
 
     void optional_keys_are_written_after_the_known_ones_and_before_unknown_ones() {
         QVERIFY(write_file(path(),
-                           "{\"zeta\": 1, \"alerts\": {\"sh600519\": {\"above\": 1000, "
+                           "{\"zeta\": 1, \"holdings\": {\"sh600519\": {\"shares\": 200}}, "
+                           "\"alerts\": {\"sh600519\": {\"above\": 1000, "
                            "\"note\": \"x\"}}, \"interval\": 9, \"aliases\": {\"sh600519\": "
                            "\"甲\"}}"));
         ConfigStore store(path());
@@ -163,26 +167,84 @@ private slots:
         QCOMPARE(store.alert_levels("sh600519"), (AlertLevels{1000.0, std::nullopt}));
         QVERIFY(store.save());
         const Json saved = Json::parse(read_file(path()).toStdString());
-        QCOMPARE(keys_of(saved), SAVED_KEYS + QStringList({"aliases", "alerts", "zeta"}));
+        QCOMPARE(keys_of(saved),
+                 SAVED_KEYS + QStringList({"aliases", "alerts", "holdings", "zeta"}));
         QCOMPARE_JSON(saved["alerts"]["sh600519"], (Json{{"above", 1000}, {"note", "x"}}));
     }
 
     void optional_keys_of_another_type_read_as_absent_and_are_kept() {
-        QVERIFY(write_file(path(), "{\"aliases\": \"甲\", \"alerts\": [1]}"));
+        QVERIFY(write_file(path(), "{\"aliases\": \"甲\", \"alerts\": [1], \"holdings\": true}"));
         ConfigStore store(path());
         store.load();
         QVERIFY(!store.alias("sh600519"));
         QVERIFY(!store.has_alerts());
+        QVERIFY(!store.holding("sh600519"));
         QVERIFY(store.save());
         Json saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE_JSON(saved["aliases"], Json("甲"));
         QCOMPARE_JSON(saved["alerts"], Json::array({1}));
+        QCOMPARE_JSON(saved["holdings"], Json(true));
 
         // A change replaces the value with an object.
         store.set_alias("sz000001", "乙");
         QVERIFY(store.save());
         saved = Json::parse(read_file(path()).toStdString());
         QCOMPARE_JSON(saved["aliases"], (Json{{"sz000001", "乙"}}));
+    }
+
+    void holdings_are_written_as_typed_and_broken_records_kept() {
+        QVERIFY(write_file(path(), R"({"holdings": {
+            "sh600000": "200",
+            "sh600001": {"shares": 1.5, "cost": 10},
+            "sh600002": {"shares": 0},
+            "sh600003": {"shares": 1000000001},
+            "sh600004": {"shares": 100, "cost": "10", "note": "x"},
+            "sh600005": {"shares": 100, "cost": -1},
+            "sh600006": {"shares": 100, "cost": 10000000.0001},
+            "sh600007": {"shares": 1000000000, "cost": 10000000}}})"));
+        ConfigStore store(path());
+        store.load();
+        for (const QString code : {"sh600000", "sh600001", "sh600002", "sh600003"}) {
+            QVERIFY2(!store.holding(code), qPrintable(code));
+        }
+        // A cost that is no usable number is not known; the shares still count.
+        for (const QString code : {"sh600004", "sh600005", "sh600006"}) {
+            QCOMPARE(store.holding(code), (Holding{100, std::nullopt}));
+        }
+        QCOMPARE(store.holding("sh600007"),
+                 (Holding{1'000'000'000, Decimal::whole(Holding::MAX_COST)}));
+        const Json loaded = store.data()["holdings"];
+
+        // Unchanged by a save; a new holding goes after them, with the numbers as typed.
+        store.set_holding("sh600519", {200, Decimal::parse(u"1450.5")});
+        store.set_holding("sz000001", {100, Decimal::parse(u"9.1234")});
+        store.set_holding("sz000002", {100, *Decimal::parse(u"0.1") + *Decimal::parse(u"0.2")});
+        store.set_holding("sz000003", {100, Decimal::parse(u"12")});
+        QVERIFY(store.save());
+        const QByteArray text = read_file(path());
+        QVERIFY(text.contains("\"sh600519\": {\n      \"shares\": 200,\n      \"cost\": 1450.5\n"));
+        QVERIFY(text.contains("\"cost\": 9.1234\n"));
+        QVERIFY(text.contains("\"cost\": 0.3\n"));
+        QVERIFY(text.contains("\"cost\": 12\n"));
+        const Json saved = Json::parse(text.toStdString())["holdings"];
+        for (const auto& [code, record] : loaded.items()) {
+            QCOMPARE_JSON(saved[code], record);
+        }
+
+        ConfigStore again(path());
+        again.load();
+        QCOMPARE(again.holding("sh600519"), (Holding{200, Decimal::parse(u"1450.5")}));
+        QCOMPARE(again.holding("sz000002"), (Holding{100, Decimal::parse(u"0.3")}));
+
+        // A new holding in a broken record replaces it; other members of a record stay; a
+        // cost no longer known leaves the record.
+        again.set_holding("sh600000", {5, std::nullopt});
+        again.set_holding("sh600004", {300, std::nullopt});
+        again.set_holding("sh600519", {200, std::nullopt});
+        QCOMPARE_JSON(again.data()["holdings"]["sh600000"], (Json{{"shares", 5}}));
+        QCOMPARE_JSON(again.data()["holdings"]["sh600004"],
+                      (Json{{"shares", 300}, {"cost", "10"}, {"note", "x"}}));
+        QCOMPARE_JSON(again.data()["holdings"]["sh600519"], (Json{{"shares", 200}}));
     }
 
     void window_records_load_unchanged() {

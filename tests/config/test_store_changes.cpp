@@ -19,7 +19,8 @@ const QByteArray DOCUMENT = R"({
     "interval": 4,
     "hotkey": "Alt+`",
     "aliases": {"sh600577": "甲"},
-    "alerts": {"sh600577": {"above": 10, "note": "mine"}}
+    "alerts": {"sh600577": {"above": 10, "note": "mine"}},
+    "holdings": {"sh600577": {"shares": 200, "cost": 10.5}}
 })";
 
 FloatStyle bright_style() {
@@ -124,6 +125,26 @@ const std::vector<Case>& cases() {
         {"alerts removed", [](ConfigStore& s) { s.remove_alerts("sh600577"); }, Key::alerts},
         {"absent alerts removed", [](ConfigStore& s) { s.remove_alerts("sz000001"); },
          std::nullopt},
+        {"holding",
+         [](ConfigStore& s) {
+             s.set_holding("sh600577", {300, Decimal::parse(u"10.5")});
+         },
+         Key::holdings},
+        {"same holding",
+         [](ConfigStore& s) {
+             s.set_holding("sh600577", {200, Decimal::parse(u"10.50")});
+         },
+         std::nullopt},
+        {"holding set to no shares",
+         [](ConfigStore& s) {
+             s.set_holding("sh600577", {0, std::nullopt});
+         },
+         Key::holdings},
+        {"no shares for a stock without a holding",
+         [](ConfigStore& s) {
+             s.set_holding("sz000001", {0, std::nullopt});
+         },
+         std::nullopt},
     };
     return table;
 }
@@ -175,18 +196,22 @@ private slots:
     // A write over a value of another type changes the file, though every typed read is as
     // before; a removal leaves such a value alone.
     void writes_over_a_value_of_another_type_announce_it() {
-        QVERIFY(write_file(path(), R"({"aliases": "甲", "alerts": [1], "windows": 3})"));
+        QVERIFY(
+            write_file(path(), R"({"aliases": "甲", "alerts": [1], "holdings": 0, "windows": 3})"));
         ConfigStore store(path());
         store.load();
         QSignalSpy spy(&store, &ConfigStore::changed);
         store.remove_alias("sh600577");
         store.remove_alerts("sh600577");
+        store.remove_holding("sh600577");
         QCOMPARE(announced_keys(spy), QList<Key>{});
 
         store.set_alias("sh600577", "乙");
         store.set_alert_levels("sh600577", {10.0, std::nullopt});
+        store.set_holding("sh600577", {1, std::nullopt});
         store.remove_window_records(is_no_code);
-        QCOMPARE(announced_keys(spy), (QList<Key>{Key::aliases, Key::alerts, Key::windows}));
+        QCOMPARE(announced_keys(spy),
+                 (QList<Key>{Key::aliases, Key::alerts, Key::holdings, Key::windows}));
     }
 
     void loading_and_saving_announce_nothing() {

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -25,6 +26,7 @@
 #include "market/quote_fetcher.h"
 #include "support/files.h"
 #include "support/window_rig.h"
+#include "ui/dialogs/holding_dialog.h"
 #include "ui/dialogs/price_alert_dialog.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
@@ -88,14 +90,15 @@ private slots:
     void alias_from_the_row_menu_shows_everywhere_at_once();
     void table_and_windows_follow_aliases_however_written();
     void price_alert_fires_once_and_is_set_from_the_row_menu();
+    void a_holding_from_the_row_menu_adds_profits_totals_and_their_windows();
     void several_alerts_of_one_reply_make_one_message();
     void an_alert_dialog_confirmed_unchanged_writes_nothing();
     void a_hand_edit_of_the_file_is_followed_by_table_and_windows();
     void stale_values_turn_grey_and_dim_until_a_good_reply();
     void stale_marker_follows_each_stocks_market();
     void removing_a_stock_drops_its_alias_and_alerts();
-    void a_removal_is_undone_with_its_place_name_levels_and_windows_data();
-    void a_removal_is_undone_with_its_place_name_levels_and_windows();
+    void a_removal_is_undone_with_its_place_name_levels_holding_and_windows_data();
+    void a_removal_is_undone_with_its_place_name_levels_holding_and_windows();
     void the_undo_is_offered_for_ten_seconds();
     void values_kept_from_the_last_run_show_marked_until_a_reply();
     void place_is_kept_and_dialogs_centre_where_the_window_was();
@@ -526,6 +529,118 @@ void TestMainWindow::price_alert_fires_once_and_is_set_from_the_row_menu() {
     QVERIFY(!rig.saved_document().contains("alerts"));
 }
 
+namespace {
+
+QStringList captions_of(const QTableWidget& table) {
+    QStringList captions;
+    for (int column = 0; column < table.columnCount(); ++column) {
+        captions << table.horizontalHeaderItem(column)->text();
+    }
+    return captions;
+}
+
+QStringList row_texts(const QTableWidget& table, int row) {
+    QStringList texts;
+    for (int column = 0; column < table.columnCount(); ++column) {
+        texts << table.item(row, column)->text();
+    }
+    return texts;
+}
+
+// Types the holding into the dialog of a row's menu and confirms it.
+void set_holding(Rig& rig, int row, int shares, const QString& cost) {
+    QCOMPARE(rig.use_row_menu<HoldingDialog>(
+                 row, QStringLiteral("设置持仓…"),
+                 [&](HoldingDialog* dialog) {
+                     dialog->findChild<QSpinBox*>("shares")->setValue(shares);
+                     dialog->findChild<QLineEdit*>("cost")->setText(cost);
+                     dialog->accept();
+                 }),
+             1);
+}
+
+Quote quote_with_change(const QString& code, const QString& price, const QString& change) {
+    Quote quote = make_quote(code, code, price);
+    quote.change = change;
+    return quote;
+}
+
+}  // namespace
+
+void TestMainWindow::a_holding_from_the_row_menu_adds_profits_totals_and_their_windows() {
+    Rig rig(Json{{"stocks", {"sh600519", "sz000001", "usAAPL"}}});
+    rig.window->show();
+    const QuoteSnapshot quotes = snapshot_of({quote_with_change("sh600519", "1465.02", "25.00"),
+                                              quote_with_change("sz000001", "10.50", "-0.28"),
+                                              quote_with_change("usAAPL", "149.50", "-1.25")});
+    rig.reply(quotes);
+    QTableWidget& table = *rig.table();
+    const QStringList five = {"股票名称", "股票代码", "现价", "涨跌额", "涨跌幅"};
+    QCOMPARE(captions_of(table), five);
+
+    // Cancel changes nothing.
+    rig.use_row_menu<HoldingDialog>(0, QStringLiteral("设置持仓…"), [](HoldingDialog* dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("设置持仓"));
+        dialog->findChild<QSpinBox*>("shares")->setValue(200);
+        dialog->reject();
+    });
+    QCOMPARE(captions_of(table), five);
+    QCOMPARE(table.rowCount(), 3);
+
+    set_holding(rig, 0, 200, QStringLiteral("1450.5"));
+    QCOMPARE(rig.status(), QStringLiteral("已设置 600519 的持仓"));
+    QCOMPARE(captions_of(table), five + QStringList({"今日盈亏", "持仓盈亏"}));
+    QCOMPARE(table.rowCount(), 4);
+    QCOMPARE(row_texts(table, 0).mid(5), QStringList({"+5,000.00", "+2,904.00"}));
+    QCOMPARE(row_texts(table, 1).mid(5), QStringList({"", ""}));
+    QCOMPARE(row_texts(table, 3),
+             QStringList({"合计", "", "", "", "", "CNY +5,000.00", "CNY +2,904.00"}));
+    QVERIFY(rig.saved_document()["holdings"] ==
+            (Json{{"sh600519", {{"shares", 200}, {"cost", 1450.5}}}}));
+    // The empty cells of a stock that is not held open nothing.
+    emit table.cellDoubleClicked(1, 5);
+    QVERIFY(rig.manager->open_keys().isEmpty());
+
+    // A second holding without a cost, and one in another currency: one row of totals each.
+    set_holding(rig, 1, 100, QString());
+    set_holding(rig, 2, 10, QStringLiteral("150"));
+    QCOMPARE(row_texts(table, 1).mid(5), QStringList({"-28.00", "--"}));
+    QCOMPARE(row_texts(table, 3).mid(5), QStringList({"CNY +4,972.00", "CNY +2,904.00"}));
+    QCOMPARE(row_texts(table, 4), QStringList({"合计", "", "", "", "", "USD -12.50", "USD -5.00"}));
+
+    // Every new cell opens its window by double click; empty cells open none.
+    emit table.cellDoubleClicked(0, 5);
+    emit table.cellDoubleClicked(0, 6);
+    emit table.cellDoubleClicked(3, 5);
+    QCOMPARE(rig.status(), QStringLiteral("已开启悬浮窗：合计 CNY 今日盈亏"));
+    emit table.cellDoubleClicked(3, 1);
+    emit table.cellDoubleClicked(3, 0);
+    QCOMPARE(rig.manager->open_keys().size(), 3);
+    QCOMPARE(rig.floating({"sh600519", "today_pl"})->text(), QStringLiteral("+5,000.00"));
+    QCOMPARE(rig.floating({"sh600519", "position_pl"})->text(), QStringLiteral("+2,904.00"));
+    FloatWindow* total = rig.floating({"total:CNY", "today_pl"});
+    QCOMPARE(total->text(), QStringLiteral("CNY +4,972.00"));
+    QCOMPARE(total->detail(), QStringLiteral("今日盈亏 · 2 只持仓"));
+    QTRY_COMPARE(table.item(3, 5)->background().color(), OPEN_MARK_COLOR);
+    QVERIFY(rig.config->window_record("total:CNY|today_pl").open);
+
+    // The windows follow the quotes; a holding set to 0 goes, and with the last one the
+    // table is back to its five columns.
+    rig.reply(snapshot_of({quote_with_change("sh600519", "1470.02", "30.00"),
+                           quote_with_change("sz000001", "10.50", "-0.28"),
+                           quote_with_change("usAAPL", "149.50", "-1.25")}));
+    QCOMPARE(rig.floating({"sh600519", "position_pl"})->text(), QStringLiteral("+3,904.00"));
+    QCOMPARE(total->text(), QStringLiteral("CNY +5,972.00"));
+    set_holding(rig, 0, 0, QString());
+    QCOMPARE(rig.status(), QStringLiteral("已清除 600519 的持仓"));
+    QCOMPARE(total->text(), QStringLiteral("CNY -28.00"));
+    set_holding(rig, 1, 0, QString());
+    set_holding(rig, 2, 0, QString());
+    QCOMPARE(captions_of(table), five);
+    QCOMPARE(table.rowCount(), 3);
+    QVERIFY(!rig.saved_document().contains("holdings"));
+}
+
 void TestMainWindow::several_alerts_of_one_reply_make_one_message() {
     Rig rig(Json{{"stocks", {"sh600519", "sz000001"}},
                  {"aliases", {{"sz000001", "\u202e乙\r\n"}}},
@@ -601,9 +716,10 @@ void TestMainWindow::a_hand_edit_of_the_file_is_followed_by_table_and_windows() 
 }
 
 void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
-    Rig rig(Json{{"stocks", {"sh600519"}}});
+    Rig rig(Json{{"stocks", {"sh600519"}}, {"holdings", {{"sh600519", {{"shares", 100}}}}}});
     rig.window->show();
     rig.manager->open({"sh600519", "price"});
+    rig.manager->open({"total:CNY", "today_pl"});
     const QuoteSnapshot quotes =
         snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88")});
     rig.reply(quotes);
@@ -624,11 +740,19 @@ void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
     const QString stopped =
         china_date_time(QDate(2024, 1, 8), QTime(10, 0)).toLocalTime().toString("HH:mm:ss");
     QVERIFY(window->detail().endsWith(QStringLiteral(" · 停在 ") + stopped));
+    // A stale price makes its profit stale, and the totals that sum it.
+    for (const auto& [row, column] : {std::pair{0, 5}, std::pair{0, 6}, std::pair{1, 5}}) {
+        QCOMPARE(rig.table()->item(row, column)->foreground().color(), STALE_VALUE_COLOR);
+    }
+    FloatWindow* total = rig.floating({"total:CNY", "today_pl"});
+    QCOMPARE(total->detail(), QStringLiteral("今日盈亏 · 1 只持仓 · 停在 ") + stopped);
 
     rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0, 4)));
     rig.reply(quotes);
     QCOMPARE(rig.table()->item(0, 2)->foreground().style(), Qt::NoBrush);
+    QCOMPARE(rig.table()->item(1, 5)->foreground().style(), Qt::NoBrush);
     QVERIFY(!window->detail().contains(QStringLiteral("停在")));
+    QCOMPARE(total->detail(), QStringLiteral("今日盈亏 · 1 只持仓"));
 }
 
 void TestMainWindow::stale_marker_follows_each_stocks_market() {
@@ -681,19 +805,21 @@ void TestMainWindow::removing_a_stock_drops_its_alias_and_alerts() {
     QVERIFY(!saved.contains("alerts"));
 }
 
-void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_and_windows_data() {
+void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_holding_and_windows_data() {
     QTest::addColumn<bool>("by_key");
     QTest::newRow("撤销") << false;
     QTest::newRow("Ctrl+Z") << true;
 }
 
-void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_and_windows() {
+void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_holding_and_windows() {
     QFETCH(bool, by_key);
     const Json document{{"stocks", {"sh600519", "sz000001", "sh601318"}},
                         {"aliases", {{"sz000001", "乙"}}},
                         {"alerts", {{"sz000001", {{"above", 12.5}}}}},
+                        {"holdings", {{"sz000001", {{"shares", 100}, {"cost", 9.5}}}}},
                         {"windows",
                          {{"sz000001|price", {{"open", true}, {"x", 300}, {"y", 200}}},
+                          {"sz000001|today_pl", {{"open", true}, {"x", 300}, {"y", 240}}},
                           {"sz000001|name", {{"open", false}, {"x", 40}, {"y", 50}}},
                           {"sh601318|price", {{"open", true}, {"x", 500}, {"y", 100}}}}}};
     Rig rig(document);
@@ -709,6 +835,9 @@ void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_and_windows(
     QCOMPARE(rig.saved_stocks(), (QStringList{"sh600519", "sh601318"}));
     QVERIFY(!rig.manager->is_open({"sz000001", "price"}));
     QVERIFY(!rig.saved_document().contains("alerts"));
+    QVERIFY(!rig.saved_document().contains("holdings"));
+    QVERIFY(!rig.manager->is_open({"sz000001", "today_pl"}));
+    QCOMPARE(rig.table()->columnCount(), 5);
 
     if (by_key) {
         QTest::keyClick(rig.window.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -721,12 +850,15 @@ void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_and_windows(
     const Json saved = rig.saved_document();
     QVERIFY(saved["aliases"] == document["aliases"]);
     QVERIFY(saved["alerts"] == document["alerts"]);
+    QVERIFY(saved["holdings"] == document["holdings"]);
+    QCOMPARE(rig.table()->columnCount(), 7);
     for (const auto& [key_text, record] : document["windows"].items()) {
         const WindowRecord restored = rig.config->window_record(QString::fromStdString(key_text));
         QCOMPARE(restored.open, record["open"].get<bool>());
         QCOMPARE(restored.position, QPoint(record["x"].get<int>(), record["y"].get<int>()));
     }
     QVERIFY(rig.manager->is_open({"sz000001", "price"}));
+    QVERIFY(rig.manager->is_open({"sz000001", "today_pl"}));
     QCOMPARE(rig.floating({"sz000001", "price"})->pos(), QPoint(300, 200));
 
     // Once undone, nothing is left to undo.

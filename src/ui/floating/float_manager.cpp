@@ -9,6 +9,7 @@
 
 #include "config/store.h"
 #include "market/aliases.h"
+#include "market/holdings.h"
 #include "market/name_text.h"
 #include "ui/floating/float_window.h"
 #include "ui/window_placement.h"
@@ -102,7 +103,8 @@ void FloatManager::_on_config_changed(Key key) {
     // Whether a new window flashes is read as it opens.
     if (key == Key::style) {
         _apply_style();
-    } else if (key == Key::aliases) {
+    } else if (key == Key::aliases || key == Key::holdings || key == Key::stocks) {
+        // Profits follow the holdings, and a total the stocks it sums.
         _refresh_texts();
     } else if (key == Key::windows && _config.applying_external_edit()) {
         _follow_window_records();
@@ -134,7 +136,14 @@ void FloatManager::set_preview(bool enabled) {
     _apply_style();
 }
 
-QString FloatManager::_text_for(const WindowKey& key) const {
+QString FloatManager::_text_for(const WindowKey& key, const HoldingProfits& profits) const {
+    if (const std::optional<QString> currency = total_currency(key.code)) {
+        return profits.total_text(*currency, key.field);
+    }
+    if (PROFIT_FIELDS.contains(key.field)) {
+        const QString text = profits.stock_text(key.code, key.field);
+        return text.isEmpty() ? QString::fromLatin1(PLACEHOLDER) : text;
+    }
     const Quote* quote = _quotes.find(key.code);
     if (quote == nullptr) {
         return QString::fromLatin1(PLACEHOLDER);
@@ -142,7 +151,15 @@ QString FloatManager::_text_for(const WindowKey& key) const {
     return StockAliases(_config).field(*quote, key.field);
 }
 
-QString FloatManager::_detail_for(const QString& code) const {
+QString FloatManager::_detail_for(const WindowKey& key, const HoldingProfits& profits) const {
+    if (const std::optional<QString> currency = total_currency(key.code)) {
+        QString detail = profits.total_detail(*currency, key.field);
+        if (_shows_stale(key.code)) {
+            detail += QStringLiteral(" · ") + *_stale_marker;
+        }
+        return detail;
+    }
+    const QString& code = key.code;
     const Quote* quote = _quotes.find(code);
     if (quote == nullptr) {
         return {};
@@ -170,13 +187,15 @@ void FloatManager::set_quotes(const QuoteSnapshot& quotes) {
 
 void FloatManager::_refresh_texts() {
     // Hidden windows too, so that they are current when shown again. The windows of one stock
-    // share its detail line: built once per stock.
+    // share its detail line: built once per stock (a total's says what it sums).
+    const HoldingProfits profits(_config, _quotes);
     QHash<QString, QString> details;
     for (const auto& [key, window] : _windows) {
-        window->set_text(_text_for(key));
-        auto detail = details.constFind(key.code);
+        window->set_text(_text_for(key, profits));
+        const QString detail_key = total_currency(key.code) ? key_to_config(key) : key.code;
+        auto detail = details.constFind(detail_key);
         if (detail == details.cend()) {
-            detail = details.insert(key.code, _detail_for(key.code));
+            detail = details.insert(detail_key, _detail_for(key, profits));
         }
         window->set_detail(*detail);
     }
@@ -225,8 +244,9 @@ void FloatManager::open(const WindowKey& key, bool flash) {
         [this](const WindowKey& closed) { close(closed); });
     window->setWindowIcon(_window_icon());
     window->apply_style(_effective_style(key.code));
-    window->set_text(_text_for(key));
-    window->set_detail(_detail_for(key.code));
+    const HoldingProfits profits(_config, _quotes);
+    window->set_text(_text_for(key, profits));
+    window->set_detail(_detail_for(key, profits));
 
     const QString key_text = key_to_config(key);
     const std::optional<QPoint> saved = _config.window_record(key_text).position;

@@ -19,10 +19,11 @@
 
 class ConfigStore;
 class FloatWindow;
+class HoldingProfits;
 
 // Owns every floating window: opens and closes them, feeds them quotes and style, records
-// their open state and position, and hides or shows them together. Follows the stored style
-// and display names as they change.
+// their open state and position, and hides or shows them together. Follows the stored style,
+// display names and holdings as they change.
 class FloatManager final : public QObject {
     Q_OBJECT
 
@@ -80,8 +81,8 @@ private:
     FloatStyle _effective_style(const QString& code) const;
     // Whether the stale marker is up for this stock.
     bool _shows_stale(const QString& code) const;
-    QString _text_for(const WindowKey& key) const;
-    QString _detail_for(const QString& code) const;
+    QString _text_for(const WindowKey& key, const HoldingProfits& profits) const;
+    QString _detail_for(const WindowKey& key, const HoldingProfits& profits) const;
     const QIcon& _window_icon();
 
     ConfigStore& _config;

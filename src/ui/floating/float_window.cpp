@@ -53,6 +53,8 @@ void FloatWindow::set_text(const QString& text) {
         return;
     }
     _text = text;
+    // Read out by screen readers, and by the whole-program tests.
+    setAccessibleName(text);
     _shape_text();
     _resize_to_text();
     update();

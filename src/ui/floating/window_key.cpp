@@ -1,6 +1,7 @@
 #include "ui/floating/window_key.h"
 
 #include "market/codes.h"
+#include "market/holdings.h"
 #include "market/quote.h"
 
 QString key_to_config(const WindowKey& key) {
@@ -17,5 +18,9 @@ WindowKey key_from_config(const QString& text) {
 
 bool is_window_key_text(const QString& text) {
     const WindowKey key = key_from_config(text);
-    return is_market_code(key.code) && FIELD_ORDER.contains(key.field);
+    if (total_currency(key.code)) {
+        return PROFIT_FIELDS.contains(key.field);
+    }
+    return is_market_code(key.code) &&
+           (FIELD_ORDER.contains(key.field) || PROFIT_FIELDS.contains(key.field));
 }

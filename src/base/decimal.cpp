@@ -1,0 +1,109 @@
+#include "base/decimal.h"
+
+namespace {
+
+// Integer digits a parsed text may have: far beyond any price, far below the type's limit.
+constexpr int MAX_INTEGER_DIGITS = 18;
+
+bool is_digit(QChar ch) {
+    return ch >= u'0' && ch <= u'9';
+}
+
+}  // namespace
+
+Decimal Decimal::whole(std::int64_t number) {
+    Units units = number;
+    for (int place = 0; place < PLACES; ++place) {
+        units *= 10;
+    }
+    return from_units(units);
+}
+
+std::optional<Decimal> Decimal::parse(QStringView text) {
+    text = text.trimmed();
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+')) {
+        text = text.mid(1);
+    }
+    const qsizetype point = text.indexOf(u'.');
+    const QStringView integer = point < 0 ? text : text.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
+    if ((integer.isEmpty() && fraction.isEmpty()) || integer.size() > MAX_INTEGER_DIGITS) {
+        return std::nullopt;
+    }
+    Units units = 0;
+    for (const QChar ch : integer) {
+        if (!is_digit(ch)) {
+            return std::nullopt;
+        }
+        units = units * 10 + (ch.unicode() - u'0');
+    }
+    bool round_up = false;
+    for (qsizetype place = 0; place < fraction.size(); ++place) {
+        const QChar ch = fraction[place];
+        if (!is_digit(ch)) {
+            return std::nullopt;
+        }
+        if (place < PLACES) {
+            units = units * 10 + (ch.unicode() - u'0');
+        } else if (place == PLACES) {
+            round_up = ch >= u'5';
+        }
+    }
+    for (qsizetype place = fraction.size(); place < PLACES; ++place) {
+        units *= 10;
+    }
+    if (round_up) {
+        ++units;
+    }
+    return from_units(negative ? -units : units);
+}
+
+Decimal Decimal::to_cents() const {
+    constexpr Units step = 100;  // ten-thousandths per cent
+    const Units magnitude = _units < 0 ? -_units : _units;
+    const Units rounded = (magnitude + step / 2) / step * step;
+    return from_units(_units < 0 ? -rounded : rounded);
+}
+
+QString Decimal::money_text() const {
+    const Units cents = to_cents()._units / 100;
+    Units magnitude = cents < 0 ? -cents : cents;
+    QString digits;
+    const Units fraction = magnitude % 100;
+    magnitude /= 100;
+    int group = 0;
+    do {
+        if (group == 3) {
+            digits.prepend(u',');
+            group = 0;
+        }
+        digits.prepend(QChar(u'0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+        ++group;
+    } while (magnitude > 0);
+    digits += QStringLiteral(".%1").arg(static_cast<int>(fraction), 2, 10, QLatin1Char('0'));
+    if (cents > 0) {
+        return QStringLiteral("+") + digits;
+    }
+    return cents < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+QString Decimal::plain_text() const {
+    Units magnitude = _units < 0 ? -_units : _units;
+    QString fraction;
+    for (int place = 0; place < PLACES; ++place) {
+        fraction.prepend(QChar(u'0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    }
+    while (fraction.endsWith(u'0')) {
+        fraction.chop(1);
+    }
+    QString integer;
+    do {
+        integer.prepend(QChar(u'0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    const QString text = fraction.isEmpty() ? integer : integer + QLatin1Char('.') + fraction;
+    return _units < 0 ? QStringLiteral("-") + text : text;
+}
