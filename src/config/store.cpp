@@ -292,9 +292,9 @@ QuoteSourceChoice ConfigStore::get(Setting<QuoteSourceChoice> setting) const {
 }
 
 void ConfigStore::set(Setting<QuoteSourceChoice> setting, QuoteSourceChoice value) {
-    for (const auto& [choice, text] : QUOTE_SOURCE_TEXTS) {
-        if (choice == value) {
-            _write(setting.key, [&] { _data[row_of(setting.key).name] = text; });
+    for (const auto& entry : QUOTE_SOURCE_TEXTS) {
+        if (entry.first == value) {
+            _write(setting.key, [&] { _data[row_of(setting.key).name] = entry.second; });
         }
     }
 }

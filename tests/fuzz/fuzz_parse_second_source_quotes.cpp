@@ -1,3 +1,5 @@
+#include <QRegularExpression>
+
 #include "fuzz_support.h"
 #include "market/codes.h"
 #include "market/gbk.h"
@@ -8,6 +10,7 @@
 // quote is keyed by a well-formed market code, and its prices, change and percent are plain
 // decimals with the first source's decimals for the code.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const QRegularExpression percent_form(QStringLiteral("^-?[0-9]+\\.[0-9]{2}$"));
     const QString text = decode_gbk(
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const QuoteSnapshot quotes = parse_second_source_quotes(text);
@@ -22,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::optional<qint64> scaled = scaled_decimal(*number, decimals);
             FUZZ_CHECK(scaled && decimal_text(*scaled, decimals) == *number);
         }
-        const std::optional<qint64> percent = scaled_decimal(quote.change_pct, 2);
-        FUZZ_CHECK(percent && decimal_text(*percent, 2) == quote.change_pct);
+        // A percent may run to more whole digits than a price: checked by its form alone.
+        FUZZ_CHECK(percent_form.match(quote.change_pct).hasMatch());
         for (const QString& name : FIELD_ORDER) {
             (void)quote.field(name);
         }
