@@ -79,10 +79,13 @@ std::optional<QString> app::load_problem_text(ConfigStore::LoadOutcome outcome) 
     return std::nullopt;
 }
 
-void app::follow_stored_interval(ConfigStore& config, QuoteMonitor& monitor) {
+void app::follow_stored_refresh_settings(ConfigStore& config, QuoteMonitor& monitor) {
     QObject::connect(&config, &ConfigStore::changed, &monitor, [&config, &monitor](Key key) {
         if (key == Key::interval) {
             monitor.set_interval(config.get(settings::interval));
+        }
+        if (key == Key::quote_source) {
+            monitor.set_source_choice(config.get(settings::quote_source));
         }
     });
 }
@@ -96,7 +99,10 @@ Application::Application(QApplication& application, const QString& config_path)
         std::make_unique<ReleaseCheck>(release_address(), _beside_config(RELEASE_CACHE_FILE_NAME));
     release->start();
     fetcher = new QuoteFetcher(&app);
+    second_fetcher = new QuoteFetcher(&app, QuoteFetcher::TIMEOUT_MS, second_quote_source());
     monitor = std::make_unique<QuoteMonitor>(fetcher.data(), config.get(settings::interval));
+    monitor->set_second_source(second_fetcher.data());
+    monitor->set_source_choice(config.get(settings::quote_source));
     quote_cache =
         std::make_unique<QuoteCacheKeeper>(_beside_config(QUOTE_CACHE_FILE_NAME), *monitor);
     manager = std::make_unique<FloatManager>(config);
@@ -113,7 +119,7 @@ Application::Application(QApplication& application, const QString& config_path)
     // comes and read nothing of each other: their order does not matter.
     QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
                      &FloatManager::set_quotes);
-    app::follow_stored_interval(config, *monitor);
+    app::follow_stored_refresh_settings(config, *monitor);
     // The program settings set the entry themselves; an edit of the file only stores the choice.
     QObject::connect(&config, &ConfigStore::changed, window.get(), [this](Key key) {
         if (key == Key::autostart && config.applying_external_edit()) {
@@ -217,6 +223,7 @@ void Application::open_app_settings() {
     // and bring it back, which would end a nested loop.
     _app_settings_dialog = new AppSettingsDialog(
         config.get(settings::autostart), config.get(settings::start_minimized), window.get());
+    _app_settings_dialog->set_quote_source(config.get(settings::quote_source));
     _app_settings_dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(_app_settings_dialog, &AppSettingsDialog::settings_changed,
                      _app_settings_dialog,

@@ -29,8 +29,8 @@ namespace app {
 int main(int argc, char* argv[]);
 // What the user is told of the configuration found at the start; none when it was usable.
 std::optional<QString> load_problem_text(ConfigStore::LoadOutcome outcome);
-// The schedule keeps to the stored interval, whoever writes it.
-void follow_stored_interval(ConfigStore& config, QuoteMonitor& monitor);
+// The schedule keeps to the stored interval and quote source, whoever writes them.
+void follow_stored_refresh_settings(ConfigStore& config, QuoteMonitor& monitor);
 }  // namespace app
 
 // Builds the long-lived components and the controllers between them in their order, wires the
@@ -60,6 +60,7 @@ public:
     PriceAlerts alerts;
     // Parented to the application object; deleted with the Application all the same.
     QPointer<QuoteFetcher> fetcher;
+    QPointer<QuoteFetcher> second_fetcher;
     std::unique_ptr<QuoteMonitor> monitor;
     // The last good values, shown at a start until the first reply.
     std::unique_ptr<QuoteCacheKeeper> quote_cache;

@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 
-const std::array<KeyRow, 15> KEYS = {{
+const std::array<KeyRow, 16> KEYS = {{
     {Key::stocks, "stocks", Json::array()},
     {Key::windows, "windows", Json::object()},
     {Key::style, "style", Json::object()},
@@ -20,6 +20,7 @@ const std::array<KeyRow, 15> KEYS = {{
     {Key::aliases, "aliases", Json::object(), {}, Written::when_filled},
     {Key::alerts, "alerts", Json::object(), {}, Written::when_filled},
     {Key::holdings, "holdings", Json::object(), {}, Written::when_filled},
+    {Key::quote_source, "quote_source", "auto", {}, Written::when_not_default},
 }};
 
 const StyleRow STYLE_FONT_FAMILY = {"font_family", "Microsoft YaHei"};
@@ -106,7 +107,8 @@ Json written_form(const Json& document) {
     for (const KeyRow& row : KEYS) {
         const auto found = document.find(row.name);
         if (found == document.end() || row.written == Written::never ||
-            (row.written == Written::when_filled && *found == Json::object())) {
+            (row.written == Written::when_filled && *found == Json::object()) ||
+            (row.written == Written::when_not_default && *found == row.default_value)) {
             continue;
         }
         payload[row.name] = *found;

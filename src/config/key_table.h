@@ -21,6 +21,7 @@ enum class Written {
     when_filled,  // only while it holds a non-empty map, so a file that never used it keeps its
                   // bytes
     never,
+    when_not_default,  // only while it differs from its default, so an old file keeps its bytes
 };
 
 struct KeyRow {
@@ -39,7 +40,7 @@ struct StyleRow {
 };
 
 // Every key of the document, in the order in which it is written.
-extern const std::array<KeyRow, 15> KEYS;
+extern const std::array<KeyRow, 16> KEYS;
 
 // The fields of the style record, in order.
 extern const StyleRow STYLE_FONT_FAMILY;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "config/settings.h"
+
 // Every key the program knows, in the order in which they are written. Their texts, types,
 // defaults and ranges are in one table in key_table.cpp.
 enum class Key {
@@ -17,9 +19,10 @@ enum class Key {
     dismissed_version,
     autostart,
     start_minimized,
-    aliases,   // market code -> display name; out of the file until it holds something
-    alerts,    // market code -> price levels; out of the file until it holds something
-    holdings,  // market code -> shares and cost; out of the file until it holds something
+    aliases,       // market code -> display name; out of the file until it holds something
+    alerts,        // market code -> price levels; out of the file until it holds something
+    holdings,      // market code -> shares and cost; out of the file until it holds something
+    quote_source,  // out of the file while automatic
 };
 
 // A single-valued key with the type it is read and written as.
@@ -38,4 +41,5 @@ inline constexpr Setting<bool> flash_new_window{Key::flash_new_window};
 inline constexpr Setting<QString> dismissed_version{Key::dismissed_version};
 inline constexpr Setting<bool> autostart{Key::autostart};
 inline constexpr Setting<bool> start_minimized{Key::start_minimized};
+inline constexpr Setting<QuoteSourceChoice> quote_source{Key::quote_source};
 }  // namespace settings

@@ -24,10 +24,15 @@ struct FloatStyle {
 // The style a fresh configuration starts with.
 FloatStyle default_float_style();
 
+// Which quote sources the program asks: the first, turning to the second while the first
+// fails, or only one of them.
+enum class QuoteSourceChoice { Automatic, FirstOnly, SecondOnly };
+
 // The switches of the program settings dialog.
 struct ProgramSettings {
     bool autostart = false;
     bool start_minimized = false;
+    QuoteSourceChoice quote_source = QuoteSourceChoice::Automatic;
 
     friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
 };

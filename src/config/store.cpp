@@ -296,6 +296,35 @@ void ConfigStore::set(Setting<QString> setting, const QString& value) {
     _write(setting.key, [&] { _data[row_of(setting.key).name] = value.toStdString(); });
 }
 
+namespace {
+
+// The stored texts of the quote source choices.
+constexpr std::array<std::pair<QuoteSourceChoice, const char*>, 3> QUOTE_SOURCE_TEXTS = {{
+    {QuoteSourceChoice::Automatic, "auto"},
+    {QuoteSourceChoice::FirstOnly, "primary"},
+    {QuoteSourceChoice::SecondOnly, "secondary"},
+}};
+
+}  // namespace
+
+QuoteSourceChoice ConfigStore::get(Setting<QuoteSourceChoice> setting) const {
+    const std::string stored = json_string(_value(setting.key), {}).toStdString();
+    for (const auto& [choice, text] : QUOTE_SOURCE_TEXTS) {
+        if (stored == text) {
+            return choice;
+        }
+    }
+    return QuoteSourceChoice::Automatic;
+}
+
+void ConfigStore::set(Setting<QuoteSourceChoice> setting, QuoteSourceChoice value) {
+    for (const auto& entry : QUOTE_SOURCE_TEXTS) {
+        if (entry.first == value) {
+            _write(setting.key, [&] { _data[row_of(setting.key).name] = entry.second; });
+        }
+    }
+}
+
 QStringList ConfigStore::stocks() const {
     QStringList list;
     const Json& value = _value(Key::stocks);
@@ -349,12 +378,13 @@ void ConfigStore::set_style(const FloatStyle& style) {
 }
 
 ProgramSettings ConfigStore::program_settings() const {
-    return {get(settings::autostart), get(settings::start_minimized)};
+    return {get(settings::autostart), get(settings::start_minimized), get(settings::quote_source)};
 }
 
 void ConfigStore::set_program_settings(const ProgramSettings& program) {
     set(settings::autostart, program.autostart);
     set(settings::start_minimized, program.start_minimized);
+    set(settings::quote_source, program.quote_source);
 }
 
 WindowRecord ConfigStore::window_record(const QString& key_text) const {

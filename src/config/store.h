@@ -70,6 +70,9 @@ public:
     void set(Setting<bool> setting, bool value);
     void set(Setting<int> setting, int value);
     void set(Setting<QString> setting, const QString& value);
+    // An unknown text reads as automatic.
+    QuoteSourceChoice get(Setting<QuoteSourceChoice> setting) const;
+    void set(Setting<QuoteSourceChoice> setting, QuoteSourceChoice value);
 
     // The texts of the watch list, in order; entries of another type are skipped.
     QStringList stocks() const;

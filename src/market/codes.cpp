@@ -198,3 +198,39 @@ QString with_prefix(const QString& number, const QString& market) {
     }
     return rule_market(number).value_or(QStringLiteral("sh")) + number;
 }
+
+namespace {
+constexpr QStringView SECOND_HONG_KONG_PREFIX = u"rt_hk";
+constexpr QStringView SECOND_US_PREFIX = u"gb_";
+}  // namespace
+
+QString second_source_name(const QString& code) {
+    switch (market_of(code).value_or(Market::China)) {
+        case Market::HongKong:
+            return SECOND_HONG_KONG_PREFIX.toString() + code.mid(2);
+        case Market::US:
+            return SECOND_US_PREFIX.toString() + code.mid(2).toLower();
+        case Market::China:
+            break;
+    }
+    return code;
+}
+
+std::optional<QString> code_of_second_source_name(QStringView name) {
+    QString code;
+    if (name.startsWith(SECOND_HONG_KONG_PREFIX)) {
+        code =
+            QLatin1String(HONG_KONG_PREFIX) + name.mid(SECOND_HONG_KONG_PREFIX.size()).toString();
+    } else if (name.startsWith(SECOND_US_PREFIX)) {
+        const QStringView ticker = name.mid(SECOND_US_PREFIX.size());
+        // The second source names tickers in lower case only.
+        if (ticker.toString() != ticker.toString().toLower()) {
+            return std::nullopt;
+        }
+        code = QLatin1String(US_PREFIX) + ticker.toString().toUpper();
+    } else if (market_of(name.toString()) == Market::China) {
+        // Plain "hk00700" is the second source's late form, never asked for.
+        code = name.toString();
+    }
+    return is_market_code(code) ? std::optional<QString>(code) : std::nullopt;
+}

@@ -49,3 +49,8 @@ QStringList lookup_codes(const QString& text);
 // The name under which the provider is asked for a code: Hong Kong in its real-time form
 // ("r_hk00700"), the plain one being 15 minutes late.
 QString request_name(const QString& code);
+// The name under which the second source is asked for a code: mainland codes as they are,
+// Hong Kong as "rt_hk00700", the US as "gb_aapl".
+QString second_source_name(const QString& code);
+// The market code a second-source entry name stands for; none for any other name.
+std::optional<QString> code_of_second_source_name(QStringView name);

@@ -190,8 +190,34 @@ QuoteMonitor::QuoteMonitor(QuoteFetcher* fetcher, int interval_sec, QObject* par
       _timer(new QTimer(this)) {
     _timer->setSingleShot(true);
     connect(_timer, &QTimer::timeout, this, &QuoteMonitor::_tick);
-    connect(_fetcher, &QuoteFetcher::fetched, this, &QuoteMonitor::_on_fetched);
-    connect(_fetcher, &QuoteFetcher::failed, this, &QuoteMonitor::_on_failed);
+    connect(_fetcher, &QuoteFetcher::fetched, this,
+            [this](const QuoteSnapshot& batch) { _on_fetched(batch, QuoteSourceKind::First); });
+    connect(_fetcher, &QuoteFetcher::failed, this,
+            [this](const QString& message) { _on_failed(message, QuoteSourceKind::First); });
+}
+
+void QuoteMonitor::set_second_source(QuoteFetcher* fetcher) {
+    _second = fetcher;
+    connect(_second, &QuoteFetcher::fetched, this,
+            [this](const QuoteSnapshot& batch) { _on_fetched(batch, QuoteSourceKind::Second); });
+    connect(_second, &QuoteFetcher::failed, this,
+            [this](const QString& message) { _on_failed(message, QuoteSourceKind::Second); });
+    _switch.set_choice(_source_choice);
+}
+
+void QuoteMonitor::set_source_choice(QuoteSourceChoice choice) {
+    _source_choice = choice;
+    if (_second) {
+        _switch.set_choice(choice);
+    }
+}
+
+QuoteFetcher* QuoteMonitor::_fetcher_of(QuoteSourceKind source) const {
+    return source == QuoteSourceKind::Second && _second ? _second : _fetcher;
+}
+
+bool QuoteMonitor::_busy() const {
+    return _fetcher->busy() || (_second && _second->busy());
 }
 
 const QuoteSnapshot& QuoteMonitor::quotes() const {
@@ -241,6 +267,7 @@ void QuoteMonitor::set_codes(const QStringList& codes) {
 
 void QuoteMonitor::start() {
     _failures = 0;
+    _backoff_failures = 0;
     _force_once = true;
     _timer->stop();
     _tick();
@@ -271,7 +298,7 @@ void QuoteMonitor::show_cached(const QuoteSnapshot& cached, const QDateTime& rep
 
 void QuoteMonitor::_tick() {
     emit heartbeat(_clock->now(), _should_fetch());
-    if (_codes.isEmpty() || _fetcher->busy()) {
+    if (_codes.isEmpty() || _busy()) {
         _schedule();
         return;
     }
@@ -281,15 +308,17 @@ void QuoteMonitor::_tick() {
         _schedule();
         return;
     }
-    if (_fetcher->fetch(_codes)) {
+    if (_fetcher_of(_switch.begin_refresh())->fetch(_codes)) {
         emit status_changed(QStringLiteral("正在刷新行情…"));
     } else {
         _schedule();
     }
 }
 
-void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
+void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch, QuoteSourceKind source) {
+    _switch.succeeded(source);
     _failures = 0;
+    _backoff_failures = 0;
     for (const Quote& quote : batch) {
         _quotes.insert(quote);
     }
@@ -317,6 +346,9 @@ void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
     } else if (!any_in_session) {
         note = QStringLiteral(" · 非交易时段");
     }
+    if (source == QuoteSourceKind::Second) {
+        note += QStringLiteral("（备用行情源）");
+    }
     emit status_changed(QStringLiteral("已更新 %1 只 · %2")
                             .arg(batch.size())
                             .arg(_clock->local_time(now).toString(QStringLiteral("HH:mm:ss"))) +
@@ -326,9 +358,19 @@ void QuoteMonitor::_on_fetched(const QuoteSnapshot& batch) {
     _schedule();
 }
 
-void QuoteMonitor::_on_failed(const QString& message) {
+void QuoteMonitor::_on_failed(const QString& message, QuoteSourceKind source) {
+    const QuoteSourceSwitch::AfterFailure after = _switch.failed(source);
+    if (after.ask_now && _fetcher_of(*after.ask_now)->fetch(_codes)) {
+        return;
+    }
     ++_failures;
-    emit status_changed(QStringLiteral("行情获取失败（第 %1 次）：%2").arg(_failures).arg(message));
+    if (after.back_off) {
+        ++_backoff_failures;
+    }
+    // With two sources the text says which one failed.
+    const QString reason =
+        _second ? message + QStringLiteral(" · ") + _fetcher_of(source)->source().name : message;
+    emit status_changed(QStringLiteral("行情获取失败（第 %1 次）：%2").arg(_failures).arg(reason));
     if (!_quotes.empty()) {
         emit quotes_updated(_quotes);
     }
@@ -392,10 +434,11 @@ bool QuoteMonitor::_awaiting_closing_values(Market market, const QDateTime& now)
 }
 
 int QuoteMonitor::_next_delay_ms() {
-    if (_failures > 0) {
+    if (_backoff_failures > 0) {
         // Double until the cap; the count itself has no bound, so never shift by it.
         qint64 seconds = _interval_sec;
-        for (qint64 doubled = 0; doubled < _failures && seconds < MAX_BACKOFF_SEC; ++doubled) {
+        for (qint64 doubled = 0; doubled < _backoff_failures && seconds < MAX_BACKOFF_SEC;
+             ++doubled) {
             seconds *= 2;
         }
         return to_timer_ms(std::min<qint64>(seconds, MAX_BACKOFF_SEC));

@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "market/codes.h"
 #include "market/quote.h"
+#include "market/quote_source_switch.h"
 
 class QuoteFetcher;
 
@@ -73,6 +74,9 @@ public:
     // Whether values are meant to be live now: a fetch is due.
     bool in_session() const;
     void set_interval(int seconds);
+    // A source to turn to while the first one fails; it must outlive the monitor.
+    void set_second_source(QuoteFetcher* fetcher);
+    void set_source_choice(QuoteSourceChoice choice);
     void set_codes(const QStringList& codes);
     void start();
     void stop();
@@ -103,8 +107,10 @@ signals:
 
 private:
     void _tick();
-    void _on_fetched(const QuoteSnapshot& batch);
-    void _on_failed(const QString& message);
+    void _on_fetched(const QuoteSnapshot& batch, QuoteSourceKind source);
+    void _on_failed(const QString& message, QuoteSourceKind source);
+    QuoteFetcher* _fetcher_of(QuoteSourceKind source) const;
+    bool _busy() const;
     // What the monitor knows of one market's day.
     struct MarketDay {
         bool closed_today = false;
@@ -124,11 +130,17 @@ private:
     void _schedule();
 
     QuoteFetcher* _fetcher;
+    QuoteFetcher* _second = nullptr;
+    QuoteSourceChoice _source_choice = QuoteSourceChoice::Automatic;
+    // Without a second source every refresh asks the first.
+    QuoteSourceSwitch _switch{QuoteSourceChoice::FirstOnly};
     const Clock* _clock;
     int _interval_sec;
     QStringList _codes;
     QuoteSnapshot _quotes;
     qint64 _failures = 0;
+    // Failed refreshes that slow the next ones down: those after which no source was left to try.
+    qint64 _backoff_failures = 0;
     std::vector<Market> _markets{Market::China};
     std::array<MarketDay, 3> _days;  // by Market
     bool _force_once = false;

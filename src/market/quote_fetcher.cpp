@@ -1,5 +1,6 @@
 #include "market/quote_fetcher.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -10,6 +11,7 @@
 #include "market/codes.h"
 #include "market/gbk.h"
 #include "market/network_error_text.h"
+#include "market/second_source_quote.h"
 
 namespace {
 
@@ -45,46 +47,69 @@ QStringList clean_codes(const QStringList& codes) {
     return cleaned;
 }
 
-}  // namespace
-
-QUrl quote_endpoint() {
-    const QString value = qEnvironmentVariable(QUOTE_ENDPOINT_ENV);
+// The override in the environment variable when it is valid, else the default.
+QUrl endpoint_setting(const char* variable, const char* default_endpoint) {
+    const QString value = qEnvironmentVariable(variable);
     if (value.isEmpty()) {
-        return QUrl(QString::fromLatin1(DEFAULT_QUOTE_ENDPOINT));
+        return QUrl(QString::fromLatin1(default_endpoint));
     }
     QUrl url(value, QUrl::StrictMode);
     if (is_plain_endpoint(url)) {
         url.setPath({});
         return url;
     }
-    // Both fetchers read the setting; say it once per value.
-    static QString reported;
-    if (reported != value) {
-        reported = value;
+    // Several fetchers read each setting; say it once per value.
+    static QHash<QByteArray, QString> reported;
+    if (reported.value(variable) != value) {
+        reported.insert(variable, value);
         std::fprintf(stderr, "lanmoor: ignoring %s=%s (want http(s)://host[:port]); using %s\n",
-                     QUOTE_ENDPOINT_ENV, value.toLocal8Bit().constData(), DEFAULT_QUOTE_ENDPOINT);
+                     variable, value.toLocal8Bit().constData(), default_endpoint);
     }
-    return QUrl(QString::fromLatin1(DEFAULT_QUOTE_ENDPOINT));
+    return QUrl(QString::fromLatin1(default_endpoint));
 }
 
-QUrl quote_request_url(const QUrl& endpoint, const QStringList& codes) {
-    QUrl url = endpoint;
+}  // namespace
+
+QUrl quote_endpoint() {
+    return endpoint_setting(QUOTE_ENDPOINT_ENV, DEFAULT_QUOTE_ENDPOINT);
+}
+
+QUrl second_quote_endpoint() {
+    return endpoint_setting(SECOND_QUOTE_ENDPOINT_ENV, DEFAULT_SECOND_QUOTE_ENDPOINT);
+}
+
+QuoteSource first_quote_source() {
+    return {QStringLiteral("主行情源"),
+            quote_endpoint(),
+            QStringLiteral("/q="),
+            request_name,
+            QUOTE_REFERER,
+            parse_quotes};
+}
+
+QuoteSource second_quote_source() {
+    return {QStringLiteral("备用行情源"), second_quote_endpoint(), QStringLiteral("/list="),
+            second_source_name,           SECOND_QUOTE_REFERER,    parse_second_source_quotes};
+}
+
+QUrl quote_request_url(const QuoteSource& source, const QStringList& codes) {
+    QUrl url = source.endpoint;
     // Market codes need no escaping; anything else in a hand-edited list is escaped rather
     // than allowed to change the address.
     QStringList names;
     names.reserve(codes.size());
     for (const QString& code : codes) {
-        names.append(request_name(code));
+        names.append(source.request_name(code));
     }
-    url.setPath(QStringLiteral("/q=") + names.join(u','), QUrl::DecodedMode);
+    url.setPath(source.list_path + names.join(u','), QUrl::DecodedMode);
     return url;
 }
 
-QuoteFetcher::QuoteFetcher(QObject* parent, int timeout_ms)
+QuoteFetcher::QuoteFetcher(QObject* parent, int timeout_ms, QuoteSource source)
     : QObject(parent),
       _nam(new QNetworkAccessManager(this)),
       _timer(new QTimer(this)),
-      _endpoint(quote_endpoint()),
+      _source(std::move(source)),
       _timeout_ms(timeout_ms) {
     _timer->setSingleShot(true);
     _nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -111,9 +136,9 @@ bool QuoteFetcher::fetch(const QStringList& codes) {
 }
 
 void QuoteFetcher::_send(const QStringList& codes) {
-    QNetworkRequest request(quote_request_url(_endpoint, codes));
+    QNetworkRequest request(quote_request_url(_source, codes));
     request.setRawHeader("User-Agent", QUOTE_USER_AGENT);
-    request.setRawHeader("Referer", QUOTE_REFERER);
+    request.setRawHeader("Referer", _source.referer);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
 
@@ -122,7 +147,7 @@ void QuoteFetcher::_send(const QStringList& codes) {
     _reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &QuoteFetcher::_on_ready_read);
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        if (is_allowed_redirect(_endpoint, target)) {
+        if (is_allowed_redirect(_source.endpoint, target)) {
             emit reply->redirectAllowed();
         } else {
             _abort_because(REDIRECT_REFUSED);
@@ -183,7 +208,7 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
         emit failed(reason);
         return;
     }
-    for (const Quote& quote : parse_quotes(decode_gbk(body))) {
+    for (const Quote& quote : _source.parse(decode_gbk(body))) {
         if (_requested.contains(quote.code)) {
             _collected.insert(quote);
         }

@@ -20,12 +20,31 @@ inline constexpr char QUOTE_REFERER[] = "https://gu.qq.com/";
 inline constexpr char QUOTE_ENDPOINT_ENV[] = "LANMOOR_QUOTE_ENDPOINT";
 inline constexpr char QUOTE_USER_AGENT[] = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
 
-// The endpoint in force: the environment override when it is valid, else the default. An
+// The second source, asked while the first one fails; it refuses requests without its Referer.
+inline constexpr char DEFAULT_SECOND_QUOTE_ENDPOINT[] = "http://hq.sinajs.cn";
+inline constexpr char SECOND_QUOTE_REFERER[] = "https://finance.sina.com.cn";
+inline constexpr char SECOND_QUOTE_ENDPOINT_ENV[] = "LANMOOR_SECOND_QUOTE_ENDPOINT";
+
+// The endpoints in force: the environment override when it is valid, else the default. An
 // invalid override is reported with one line on standard error.
 QUrl quote_endpoint();
-// The request address for a cleaned list of codes: the endpoint, "/q=" and the codes' request
-// names joined by commas.
-QUrl quote_request_url(const QUrl& endpoint, const QStringList& codes);
+QUrl second_quote_endpoint();
+
+// How one provider is asked and read.
+struct QuoteSource {
+    QString name;  // as the user reads it in a failure text
+    QUrl endpoint;
+    QString list_path;  // before the codes' request names: "/q="
+    QString (*request_name)(const QString& code);
+    QByteArray referer;
+    QuoteSnapshot (*parse)(QStringView text);
+};
+QuoteSource first_quote_source();
+QuoteSource second_quote_source();
+
+// The request address for a cleaned list of codes: the endpoint, the source's list path and the
+// codes' request names joined by commas.
+QUrl quote_request_url(const QuoteSource& source, const QStringList& codes);
 
 // Asks the provider for a list of stocks in one GET, one request at a time.
 class QuoteFetcher final : public QObject {
@@ -39,7 +58,10 @@ public:
     // as one reply, so that no request line grows beyond what a server accepts.
     static constexpr qsizetype MAX_CODES_PER_REQUEST = 500;
 
-    explicit QuoteFetcher(QObject* parent = nullptr, int timeout_ms = TIMEOUT_MS);
+    explicit QuoteFetcher(QObject* parent = nullptr, int timeout_ms = TIMEOUT_MS,
+                          QuoteSource source = first_quote_source());
+
+    const QuoteSource& source() const { return _source; }
 
     bool busy() const;
     // True when a request went out; then exactly one of fetched and failed follows, never
@@ -63,7 +85,7 @@ private:
     QNetworkAccessManager* _nam;
     QPointer<QNetworkReply> _reply;
     QTimer* _timer;
-    QUrl _endpoint;
+    QuoteSource _source;
     int _timeout_ms;
     QString _abort_reason;
     // The codes of the list in flight: a reply's entries for any other code are dropped, so a

@@ -589,6 +589,28 @@ private slots:
         QCOMPARE_JSON(saved["start_minimized"], Json(true));
     }
 
+    // The quote source is written only when it is not automatic, so files that never chose
+    // one keep their bytes; an unknown text reads as automatic.
+    void quote_source_is_written_only_when_chosen() {
+        QVERIFY(write_file(path(), "{\"quote_source\": \"both\", \"interval\": 3}"));
+        ConfigStore store(path());
+        store.load();
+        QCOMPARE(store.get(settings::quote_source), QuoteSourceChoice::Automatic);
+        const auto saved_source = [&] {
+            const Json saved = Json::parse(read_file(path()).toStdString());
+            return saved.contains("quote_source") ? saved["quote_source"] : Json();
+        };
+        for (const auto& [choice, text] :
+             {std::pair{QuoteSourceChoice::SecondOnly, Json("secondary")},
+              std::pair{QuoteSourceChoice::FirstOnly, Json("primary")},
+              std::pair{QuoteSourceChoice::Automatic, Json()}}) {
+            store.set_program_settings({false, false, choice});
+            QVERIFY(store.save());
+            QCOMPARE_JSON(saved_source(), text);
+            QCOMPARE(store.program_settings().quote_source, choice);
+        }
+    }
+
     void a_failed_save_keeps_the_previous_file() {
         QVERIFY(write_file(path(), "{\"interval\": 5}"));
         ConfigStore store(path());

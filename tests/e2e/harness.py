@@ -330,11 +330,11 @@ def _stop_group(process):
 class QuoteSim:
     """The provider simulator on a free loopback port, logging every request."""
 
-    def __init__(self, desktop, binary, extra_args=()):
+    def __init__(self, desktop, binary, extra_args=(), log_name="quote-sim-requests.log"):
         self.desktop = desktop
         self.binary = binary
         self.extra_args = list(extra_args)
-        self.log_path = os.path.join(desktop.workdir, "quote-sim-requests.log")
+        self.log_path = os.path.join(desktop.workdir, log_name)
         self.process = None
         self.port = None
 
@@ -359,6 +359,20 @@ class QuoteSim:
     def endpoint(self):
         return f"http://127.0.0.1:{self.port}"
 
+    def requests(self):
+        """The logged requests, in order: each its target and its headers by lower-case name."""
+        if not os.path.exists(self.log_path):
+            return []
+        requests = []
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            for line in log:
+                if line.startswith("GET "):
+                    requests.append((line.split()[1], {}))
+                elif line.startswith("  ") and requests and ":" in line:
+                    name, _, value = line.strip().partition(":")
+                    requests[-1][1][name.lower()] = value.strip()
+        return requests
+
     def requested_code_lists(self):
         """The code lists of the logged quote requests, in order."""
         if not os.path.exists(self.log_path):
@@ -375,11 +389,14 @@ class QuoteSim:
 class Program:
     """One run of the real program with its configuration folder in the work folder."""
 
-    def __init__(self, desktop, binary, appdata, endpoint=None, extra_env=None):
+    def __init__(self, desktop, binary, appdata, endpoint=None, extra_env=None,
+                 second_endpoint=None):
         self.desktop = desktop
         env = dict(desktop.env)
         env["APPDATA"] = appdata
+        # Port 9 refuses: a program told of no source never reaches the internet.
         env["LANMOOR_QUOTE_ENDPOINT"] = endpoint or "http://127.0.0.1:9"
+        env["LANMOOR_SECOND_QUOTE_ENDPOINT"] = second_endpoint or "http://127.0.0.1:9"
         env.update(extra_env or {})
         self.process = desktop._spawn([binary], env=env)
         self.pid = self.process.pid

@@ -83,7 +83,7 @@ def test_balloons_panels_and_places_with_a_tray_host():
         desktop.click(icon)
         main = program.wait_main_window()
         # Qt's own network reason, in Chinese.
-        refused = "行情获取失败（第 1 次）：连接被拒绝"
+        refused = "行情获取失败（第 1 次）：连接被拒绝 · 主行情源"
         wait_for(lambda: refused in a11y.status_texts(program.pid), 10,
                  lambda: f"{refused!r} in the status bar, which reads "
                          f"{a11y.status_texts(program.pid)}")

@@ -314,6 +314,8 @@ def test_a_week_unattended():
             "windows": {FLOATING: {"open": True, "x": 300, "y": 300}},
             # Beyond every price: a level that fires from a previous day's price would show.
             "alerts": {"sh600519": {"above": 1}},
+            # The week follows the first source alone; the switch to the second has its own test.
+            "quote_source": "primary",
         })
         with open(config_path, "rb") as config:
             config_bytes = config.read()

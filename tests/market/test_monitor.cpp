@@ -55,6 +55,7 @@ private:
     std::unique_ptr<QuoteSimServer> _sim;
     std::unique_ptr<ScopedEnv> _endpoint;
     std::unique_ptr<QuoteFetcher> _fetcher;
+    std::unique_ptr<QuoteFetcher> _second;  // only where a test gives the monitor one
     std::unique_ptr<QuoteMonitor> _monitor;
     FakeClock _clock;
     QStringList _statuses;
@@ -70,9 +71,26 @@ private:
     int _requests() const { return static_cast<int>(_sim->requests().size()); }
     // Waits until the request in flight, if any, has been handled.
     void _settle() {
-        if (_fetcher->busy()) {
-            QVERIFY(QTest::qWaitFor([&] { return !_fetcher->busy(); }, 10000));
+        const auto busy = [&] { return _fetcher->busy() || (_second && _second->busy()); };
+        if (busy()) {
+            QVERIFY(QTest::qWaitFor([&] { return !busy(); }, 10000));
         }
+    }
+    // Gives the monitor the second source, served by the simulator.
+    void _add_second_source() {
+        QuoteSource source = second_quote_source();
+        source.endpoint = QUrl(_sim->endpoint());
+        _second = std::make_unique<QuoteFetcher>(nullptr, QuoteFetcher::TIMEOUT_MS, source);
+        _monitor->set_second_source(_second.get());
+    }
+    // The request form of each request from the `from`th on: 'q' for the first source's, 'l'
+    // for the second's.
+    QString _forms_since(int from) const {
+        QString forms;
+        for (qsizetype i = from; i < _sim->requests().size(); ++i) {
+            forms += _sim->requests()[i].target.startsWith("/list=") ? u'l' : u'q';
+        }
+        return forms;
     }
     // What the timer does when its delay runs out: the clock moves on and the tick runs.
     void _fire() {
@@ -103,6 +121,7 @@ private slots:
     }
     void cleanup() {
         _monitor.reset();
+        _second.reset();
         _fetcher.reset();
         _endpoint.reset();
         _sim.reset();
@@ -432,6 +451,107 @@ private slots:
         _fire();
         QCOMPARE(_monitor->armed_delay_ms(), 4000);
         QVERIFY(_statuses.last().startsWith(QStringLiteral("已更新 2 只")));
+    }
+
+    // Three failed refreshes on the first source, then the second, at the interval: no back-off
+    // while a source is left to try. Every 20th refresh on the second asks the first again; a
+    // failure there is followed at once by the second's request, a good reply brings it back.
+    void switches_to_the_second_source_and_back() {
+        _add_second_source();
+        _monitor->set_codes({"sh600519", "hk00700", "usAAPL"});
+        _monitor->start();
+        _settle();
+        QCOMPARE(_forms_since(0), QStringLiteral("q"));
+        QVERIFY(_statuses.last().startsWith(QStringLiteral("已更新 3 只")));
+
+        _sim->options().failing_form = SimForm::First;
+        for (int failure = 1; failure <= 3; ++failure) {
+            _fire();
+            QCOMPARE(
+                _statuses.last(),
+                QStringLiteral("行情获取失败（第 %1 次）：服务器返回错误（HTTP 503） · 主行情源")
+                    .arg(failure));
+            QCOMPARE(_monitor->armed_delay_ms(), 4000);
+        }
+        QCOMPARE(_forms_since(0), QStringLiteral("qqqq"));
+        _fire();
+        QCOMPARE(_forms_since(4), QStringLiteral("l"));
+        const SimRequest& asked = _sim->requests().last();
+        QCOMPARE(asked.target, QByteArray("/list=sh600519,rt_hk00700,gb_aapl"));
+        QCOMPARE(asked.header("Referer"), QByteArray("https://finance.sina.com.cn"));
+        QVERIFY2(_statuses.last().startsWith(QStringLiteral("已更新 3 只")) &&
+                     _statuses.last().endsWith(QStringLiteral("（备用行情源）")),
+                 qPrintable(_statuses.last()));
+        QCOMPARE(_updates.last().codes(), (QStringList{"sh600519", "hk00700", "usAAPL"}));
+        QCOMPARE(_monitor->armed_delay_ms(), 4000);
+
+        for (int refresh = 2; refresh <= 20; ++refresh) {
+            _fire();
+        }
+        // The 20th refresh on the second source tried the first, then asked the second at once.
+        QCOMPARE(_forms_since(4), QString(19, u'l') + QStringLiteral("ql"));
+        QVERIFY(_statuses.last().endsWith(QStringLiteral("（备用行情源）")));
+        QCOMPARE(_monitor->armed_delay_ms(), 4000);
+
+        _sim->options().failing_form.reset();
+        const int before_return = _requests();
+        int refreshes = 0;
+        while (!_statuses.last().startsWith(QStringLiteral("已更新")) ||
+               _statuses.last().endsWith(QStringLiteral("（备用行情源）"))) {
+            _fire();
+            QVERIFY(++refreshes <= 21);
+        }
+        QCOMPARE(_forms_since(before_return), QString(19, u'l') + u'q');
+        _fire();
+        QCOMPARE(_forms_since(_requests() - 1), QStringLiteral("q"));
+    }
+
+    // With both sources failing the refreshes back off, and the failure names the second.
+    void both_sources_failing_back_off() {
+        _add_second_source();
+        _monitor->set_codes({"sh600519"});
+        _sim->options().http_status = 500;
+        _monitor->start();
+        _settle();
+        for (int refresh = 1; refresh <= 3; ++refresh) {
+            QCOMPARE(_monitor->armed_delay_ms(), 4000);
+            _fire();
+        }
+        QCOMPARE(_forms_since(0), QStringLiteral("qqql"));
+        QCOMPARE(
+            _statuses.last(),
+            QStringLiteral("行情获取失败（第 4 次）：服务器返回错误（HTTP 500） · 备用行情源"));
+        QCOMPARE(_monitor->armed_delay_ms(), 8000);
+        _fire();
+        QCOMPARE(_monitor->armed_delay_ms(), 16000);
+    }
+
+    void a_chosen_source_is_the_only_one_asked_data() {
+        QTest::addColumn<QuoteSourceChoice>("choice");
+        QTest::addColumn<QString>("forms");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::newRow("first only") << QuoteSourceChoice::FirstOnly << "qqqqq"
+                                    << QList<int>{8000, 16000, 32000, 60000, 60000};
+        QTest::newRow("second only") << QuoteSourceChoice::SecondOnly << "lllll"
+                                     << QList<int>{8000, 16000, 32000, 60000, 60000};
+    }
+    void a_chosen_source_is_the_only_one_asked() {
+        QFETCH(QuoteSourceChoice, choice);
+        QFETCH(QString, forms);
+        QFETCH(QList<int>, delays);
+        _add_second_source();
+        _monitor->set_source_choice(choice);
+        _monitor->set_codes({"sh600519"});
+        _sim->options().http_status = 503;
+        _monitor->start();
+        _settle();
+        QList<int> seen{*_monitor->armed_delay_ms()};
+        for (int refresh = 1; refresh < forms.size(); ++refresh) {
+            _fire();
+            seen.append(*_monitor->armed_delay_ms());
+        }
+        QCOMPARE(_forms_since(0), forms);
+        QCOMPARE(seen, delays);
     }
 
     void failure_at_night_waits_for_the_session() {

@@ -100,6 +100,90 @@ private slots:
         QCOMPARE(quote_endpoint().toString(), expected);
     }
 
+    void second_endpoint_override_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("expected");
+        const QString fallback = DEFAULT_SECOND_QUOTE_ENDPOINT;
+        QTest::newRow("unset") << QByteArray() << fallback;
+        QTest::newRow("http with port")
+            << QByteArray("http://127.0.0.1:8080/") << "http://127.0.0.1:8080";
+        QTest::newRow("path") << QByteArray("http://127.0.0.1/list=") << fallback;
+    }
+    void second_endpoint_override() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        ScopedEnv env(SECOND_QUOTE_ENDPOINT_ENV,
+                      value.isEmpty() ? std::nullopt : std::optional<QByteArray>(value));
+        QCOMPARE(second_quote_endpoint().toString(), expected);
+        QCOMPARE(quote_endpoint().toString(), _sim->endpoint());  // each source its own
+    }
+
+    // The same moment of every kind of instrument, asked of both sources, shows the same texts;
+    // the second source is asked under its own names with its own Referer.
+    void both_sources_show_the_same_texts() {
+        QuoteSimServer second_sim(nullptr, 7);  // the seed of the first: the same price walk
+        QVERIFY(second_sim.listen());
+        ScopedEnv second_endpoint(SECOND_QUOTE_ENDPOINT_ENV, second_sim.endpoint().toLatin1());
+        const QStringList codes = {"sh600519", "sz000001", "sh000001", "hk00700", "usAAPL"};
+        const auto shown_texts = [&](QuoteFetcher& fetcher) {
+            Outcome outcome;
+            record(fetcher, outcome);
+            [&] {
+                QVERIFY(fetcher.fetch(codes));
+                settle(fetcher, outcome);
+            }();
+            QStringList texts;
+            for (const Quote& quote : outcome.fetched.value(0)) {
+                for (const QString& field : FIELD_ORDER) {
+                    texts.append(quote.field(field));
+                }
+                texts.append(quote.time);
+            }
+            return texts;
+        };
+        // In the sessions of Hong Kong (Monday morning) and of New York (Monday evening).
+        for (const QTime& time : {QTime(10, 0), QTime(22, 45)}) {
+            const QDateTime moment(QDate(2024, 1, 8), time, QTimeZone(8 * 3600));
+            _sim->options().fixed_time = moment;
+            second_sim.options().fixed_time = moment;
+            QuoteFetcher first;
+            QuoteFetcher second(nullptr, QuoteFetcher::TIMEOUT_MS, second_quote_source());
+            const QStringList from_first = shown_texts(first);
+            QCOMPARE(from_first.size(), codes.size() * (FIELD_ORDER.size() + 1));
+            QCOMPARE(shown_texts(second), from_first);
+        }
+        const SimRequest& request = second_sim.requests().last();
+        QCOMPARE(request.target, QByteArray("/list=sh600519,sz000001,sh000001,rt_hk00700,gb_aapl"));
+        QCOMPARE(request.header("Referer"), QByteArray("https://finance.sina.com.cn"));
+    }
+
+    // Like the real one, the simulator refuses the second source's requests without its
+    // Referer, and fails the form it is told to.
+    void simulator_refuses_and_fails_as_told() {
+        ScopedEnv second_endpoint(SECOND_QUOTE_ENDPOINT_ENV, _sim->endpoint().toLatin1());
+        QuoteSource no_referer = second_quote_source();
+        no_referer.referer.clear();
+        QuoteFetcher refused(nullptr, QuoteFetcher::TIMEOUT_MS, no_referer);
+        QuoteFetcher second(nullptr, QuoteFetcher::TIMEOUT_MS, second_quote_source());
+        QuoteFetcher first;
+        const auto outcome_of = [&](QuoteFetcher& fetcher) {
+            Outcome outcome;
+            record(fetcher, outcome);
+            [&] {
+                QVERIFY(fetcher.fetch({"sh600519"}));
+                settle(fetcher, outcome);
+            }();
+            return outcome.failed.value(0, QStringLiteral("fetched"));
+        };
+        QCOMPARE(outcome_of(refused), QStringLiteral("服务器返回错误（HTTP 403）"));
+        _sim->options().failing_form = SimForm::First;
+        QCOMPARE(outcome_of(first), QStringLiteral("服务器返回错误（HTTP 503）"));
+        QCOMPARE(outcome_of(second), QStringLiteral("fetched"));
+        _sim->options().failing_form = SimForm::Second;
+        QCOMPARE(outcome_of(first), QStringLiteral("fetched"));
+        QCOMPARE(outcome_of(second), QStringLiteral("服务器返回错误（HTTP 503）"));
+    }
+
     void sends_one_request_with_the_provider_headers() {
         QuoteFetcher fetcher;
         Outcome outcome;

@@ -43,7 +43,7 @@ WindowRig::WindowRig(const Json& document, QuoteOrder order) {
     if (order == QuoteOrder::TableFirst) {
         feed_windows();
     }
-    app::follow_stored_interval(*config, *monitor);
+    app::follow_stored_refresh_settings(*config, *monitor);
 }
 
 WindowRig::~WindowRig() {

@@ -46,7 +46,8 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Answers GET /q=<codes> on 127.0.0.1 with GBK quote entries whose prices wander.\n"
+        "Answers GET /q=<codes> on 127.0.0.1 with GBK quote entries whose prices wander, and\n"
+        "GET /list=<names> as the second source does (403 without its Referer).\n"
         "Prints the address it listens on, then each request's line and headers."));
     parser.addHelpOption();
     const QCommandLineOption port({"p", "port"}, "Port to listen on (0 picks one).", "port", "0");
@@ -68,11 +69,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption unrequested(
         "unrequested", "Add this many entries for codes nobody asked for to every reply.", "n",
         "0");
+    const QCommandLineOption fail_form(
+        "fail", "Answer one request form with 503: first (/q=) or second (/list=).", "form");
     const QCommandLineOption seed("seed", "Seed of the price walk (0 for a random one).", "n", "0");
     const QCommandLineOption quiet({"q", "quiet"}, "Do not log requests.");
     parser.addOptions({port, at, start_at, date, holiday, closing_auction, delay, status,
                        close_mid_body, oversized, invalid_gbk, html, empty, unknown, unrequested,
-                       seed, quiet});
+                       fail_form, seed, quiet});
     parser.process(app);
 
     bool ok = false;
@@ -110,6 +113,13 @@ int main(int argc, char* argv[]) {
     options.html_page = parser.isSet(html);
     options.empty_body = parser.isSet(empty);
     options.unrequested_entries = parser.value(unrequested).toInt();
+    if (parser.isSet(fail_form)) {
+        const QString form = parser.value(fail_form);
+        if (form != u"first" && form != u"second") {
+            fail(QStringLiteral("bad --fail: ") + form);
+        }
+        options.failing_form = form == u"first" ? SimForm::First : SimForm::Second;
+    }
     if (parser.isSet(unknown)) {
         options.unknown_codes = parser.value(unknown).split(u',', Qt::SkipEmptyParts);
     }

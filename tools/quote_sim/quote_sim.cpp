@@ -107,6 +107,40 @@ QDateTime last_trade_time(const OverseasClock& clock, const QDateTime& now) {
     return local;
 }
 
+qint64 open_cents(const SimStock& stock) {
+    const qint64 prev = stock.prev_close_cents;
+    return prev + (prev * ((stock.code.back().unicode() % 7) - 3)) / 1000;
+}
+
+// A price in cents with `decimals` digits after the point, as the second source writes it.
+QByteArray decimals_text(qint64 cents, int decimals) {
+    return cents_text(cents) + QByteArray(decimals - 2, '0');
+}
+
+// The fields of the second source's Hong Kong and US entries, as recorded in real replies
+// (rt_hk00700 and gb_aapl on 2026-11-02); the fields a quote watcher reads are replaced.
+// clang-format off
+constexpr const char* SECOND_HONG_KONG_TEMPLATE =
+    "TENCENT,,,,397.600,384.600,,,,392.000,392.200,8881214407.650,22621767,14.252,0.000,654.376,"
+    "375.200,,,100|0,N|Y|Y,392.000|372.400|411.600,0|||0.000|0.000|0.000, |0,Y";
+constexpr const char* SECOND_US_TEMPLATE =
+    ",,,,,,343.8000,339.7100,351.7300,242.8900,6541136,42134306,4959814018616,8.30,40.930000,"
+    "0.00,0.68,0.00,0.00,14598637268,63,0.0000,0.00,0.00,,Nov 02 09:58AM EST,,0,1,2026,"
+    "2236707574.0000,0.0000,0.0000,0.0000,0.0000,";
+// clang-format on
+
+// The code the second source's name stands for: "rt_hk00700" for "hk00700", "gb_aapl" for
+// "usAAPL", a mainland code for itself.
+QString code_of_second_form_name(const QString& name) {
+    if (name.startsWith(u"rt_hk")) {
+        return name.mid(3);
+    }
+    if (name.startsWith(u"gb_")) {
+        return QStringLiteral("us") + name.mid(3).toUpper();
+    }
+    return name;
+}
+
 QByteArray status_text(int status) {
     switch (status) {
         case 200:
@@ -159,6 +193,14 @@ QByteArray SimRequest::header(const QByteArray& name) const {
         }
     }
     return {};
+}
+
+QStringList SimRequest::list_names() const {
+    if (!target.startsWith("/list=")) {
+        return {};
+    }
+    const QString list = QString::fromLatin1(target.mid(6));
+    return list.isEmpty() ? QStringList() : list.split(u',');
 }
 
 QStringList SimRequest::codes() const {
@@ -244,16 +286,31 @@ QByteArray QuoteSimServer::entry(const SimStock& stock, const QString& name) {
     return _mainland_entry(stock, name);
 }
 
+QuoteSimServer::Tick QuoteSimServer::_tick(const SimStock& stock) {
+    const qint64 prev = stock.prev_close_cents;
+    if (stock.kind == SimKind::HongKong || stock.kind == SimKind::US) {
+        const OverseasClock& clock = overseas_clock(stock.kind);
+        const QDateTime now = this->now();
+        const QDateTime traded = last_trade_time(clock, now);
+        // Prices move only while the market trades; between sessions the last one stands.
+        const qint64 price = traded == now.toTimeZone(clock.zone)
+                                 ? _step_price(stock, now)
+                                 : _price_cents.value(stock.code, prev);
+        return {price, traded};
+    }
+    const auto suspended = _options.suspended_since.constFind(stock.code);
+    if (suspended != _options.suspended_since.constEnd()) {
+        return {_price_cents.value(stock.code, prev), QDateTime(*suspended, CLOSING_AUCTION_END)};
+    }
+    const QDateTime now = this->now();
+    return {_step_price(stock, now), now};
+}
+
 QByteArray QuoteSimServer::_overseas_entry(const SimStock& stock, const QString& entry_name) {
     const OverseasClock& clock = overseas_clock(stock.kind);
-    const QDateTime now = this->now();
-    const QDateTime traded = last_trade_time(clock, now);
+    const auto [price, traded] = _tick(stock);
     const qint64 prev = stock.prev_close_cents;
-    // Prices move only while the market trades; between sessions the last one stands.
-    const qint64 price = traded == now.toTimeZone(clock.zone)
-                             ? _step_price(stock, now)
-                             : _price_cents.value(stock.code, prev);
-    const qint64 open = prev + (prev * ((stock.code.back().unicode() % 7) - 3)) / 1000;
+    const qint64 open = open_cents(stock);
     const qint64 change = price - prev;
     // Hong Kong prices come with three decimals.
     const auto price_text = [&](qint64 cents) {
@@ -281,13 +338,9 @@ QByteArray QuoteSimServer::_overseas_entry(const SimStock& stock, const QString&
 }
 
 QByteArray QuoteSimServer::_mainland_entry(const SimStock& stock, const QString& entry_name) {
-    const auto suspended = _options.suspended_since.constFind(stock.code);
-    const bool is_suspended = suspended != _options.suspended_since.constEnd();
-    const QDateTime now = is_suspended ? QDateTime(*suspended, CLOSING_AUCTION_END) : this->now();
+    const auto [price, now] = _tick(stock);
     const qint64 prev = stock.prev_close_cents;
-    const qint64 price =
-        is_suspended ? _price_cents.value(stock.code, prev) : _step_price(stock, now);
-    const qint64 open = prev + (prev * ((stock.code.back().unicode() % 7) - 3)) / 1000;
+    const qint64 open = open_cents(stock);
     const qint64 high = std::max({price, open, prev + prev / 200});
     const qint64 low = std::min({price, open, prev - prev / 250});
     const qint64 change = price - prev;
@@ -393,6 +446,73 @@ QByteArray QuoteSimServer::reply_body(const QStringList& codes) {
     return body;
 }
 
+QByteArray QuoteSimServer::_second_form_entry(const SimStock& stock, const QString& name) {
+    const auto [price, time] = _tick(stock);
+    const qint64 prev = stock.prev_close_cents;
+    const qint64 open = open_cents(stock);
+    const qint64 change = price - prev;
+    const QByteArray name_gbk = _options.invalid_gbk ? stock.name_gbk + "\x80\xFF" : stock.name_gbk;
+    QList<QByteArray> fields;
+    if (stock.kind == SimKind::HongKong) {
+        fields = QByteArray(SECOND_HONG_KONG_TEMPLATE).split(',');
+        fields[1] = name_gbk;
+        fields[2] = decimals_text(open, 3);
+        fields[3] = decimals_text(prev, 3);
+        fields[6] = decimals_text(price, 3);
+        fields[7] = decimals_text(change, 3);
+        fields[8] = decimals_text(percent_hundredths(change, prev), 3);
+        fields[17] = time.toString(QStringLiteral("yyyy/MM/dd")).toLatin1();
+        fields[18] = time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    } else if (stock.kind == SimKind::US) {
+        // The US entry carries China's time.
+        fields = QByteArray(SECOND_US_TEMPLATE).split(',');
+        fields[0] = name_gbk;
+        fields[1] = decimals_text(price, 4);
+        fields[2] = cents_text(percent_hundredths(change, prev));
+        fields[3] = time.toOffsetFromUtc(CHINA_UTC_OFFSET_SEC)
+                        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                        .toLatin1();
+        fields[4] = decimals_text(change, 4);
+        fields[5] = decimals_text(open, 4);
+        fields[26] = decimals_text(prev, 4);
+        fields[fields.size() - 1] = decimals_text(prev, 4);
+    } else {
+        // Drawn as for the first form's entry, so that a simulator of the same seed walks the
+        // same prices whichever form it is asked in.
+        const qint64 volume = 20000 + static_cast<qint64>(_random.bounded(500000u));
+        fields = QList<QByteArray>(33, "0");
+        fields[0] = name_gbk;
+        fields[8] = QByteArray::number(volume * 100);
+        fields[1] = decimals_text(open, 3);
+        fields[2] = decimals_text(prev, 3);
+        fields[3] = decimals_text(price, 3);
+        fields[4] = decimals_text(std::max({price, open, prev}), 3);
+        fields[5] = decimals_text(std::min({price, open, prev}), 3);
+        fields[30] = time.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        fields[31] = time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        fields[32] = "00";
+    }
+    return "var hq_str_" + name.toLatin1() + "=\"" + fields.join(',') + "\";\n";
+}
+
+QByteArray QuoteSimServer::second_form_body(const QStringList& names) {
+    if (_options.empty_body) {
+        return {};
+    }
+    if (_options.html_page) {
+        return html_page(200);
+    }
+    QByteArray body;
+    for (const QString& name : names) {
+        const QString code = code_of_second_form_name(name);
+        const SimStock* stock = _stocks.value(code);
+        body += stock && !_options.unknown_codes.contains(code)
+                    ? _second_form_entry(*stock, name)
+                    : "var hq_str_" + name.toLatin1() + "=\"\";\n";
+    }
+    return body;
+}
+
 void QuoteSimServer::_on_new_connection() {
     while (QTcpSocket* socket = _server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _on_ready_read(socket); });
@@ -447,12 +567,23 @@ void QuoteSimServer::_answer(QTcpSocket* socket, const SimRequest& request) {
     const auto send = [&](int status, const QByteArray& body) {
         socket->write(response(status, text_type, body, body.size(), keep_alive));
     };
+    const std::optional<SimForm> form =
+        request.target.startsWith("/q=")      ? std::optional<SimForm>(SimForm::First)
+        : request.target.startsWith("/list=") ? std::optional<SimForm>(SimForm::Second)
+                                              : std::nullopt;
     if (request.method != "GET") {
         send(405, html_page(405));
     } else if (_options.http_status != 200) {
         send(_options.http_status, html_page(_options.http_status));
-    } else if (!request.target.startsWith("/q=")) {
+    } else if (!form) {
         send(404, html_page(404));
+    } else if (form == _options.failing_form) {
+        send(503, html_page(503));
+    } else if (form == SimForm::Second &&
+               !request.header("Referer").startsWith("https://finance.sina.com.cn")) {
+        send(403, html_page(403));
+    } else if (form == SimForm::Second) {
+        send(200, second_form_body(request.list_names()));
     } else {
         const QByteArray body = reply_body(request.codes());
         if (_options.close_mid_body) {

@@ -15,6 +15,10 @@
 class QTcpServer;
 class QTcpSocket;
 
+// The two request forms the simulator answers: the first source's "/q=<codes>" and the second
+// source's "/list=<names>".
+enum class SimForm { First, Second };
+
 // What the simulator does with the next requests; tests change it between requests.
 struct QuoteSimOptions {
     // The simulated clock, read in China time as the provider stamps its quotes: it stands still
@@ -30,16 +34,17 @@ struct QuoteSimOptions {
     // Suspended stocks: each answers with its last quote, stamped 15:00:00 of its last day.
     QHash<QString, QDate> suspended_since;
 
-    int delay_ms = 0;             // wait this long before answering
-    int http_status = 200;        // anything else answers with a short HTML error page
-    bool close_mid_body = false;  // announce the whole body, send half and close
-    bool oversized_body = false;  // a valid reply of more than 4 MiB
-    bool invalid_gbk = false;     // bytes that are not GBK inside every name
-    bool html_page = false;       // an HTML page with status 200 in place of quotes
-    bool empty_body = false;      // status 200 with nothing in it
-    QStringList unknown_codes;    // answered as if the provider did not know them
-    int unrequested_entries = 0;  // this many entries more, for codes nobody asked for, new
-                                  // ones in every reply
+    int delay_ms = 0;                     // wait this long before answering
+    int http_status = 200;                // anything else answers with a short HTML error page
+    bool close_mid_body = false;          // announce the whole body, send half and close
+    bool oversized_body = false;          // a valid reply of more than 4 MiB
+    bool invalid_gbk = false;             // bytes that are not GBK inside every name
+    bool html_page = false;               // an HTML page with status 200 in place of quotes
+    bool empty_body = false;              // status 200 with nothing in it
+    QStringList unknown_codes;            // answered as if the provider did not know them
+    int unrequested_entries = 0;          // this many entries more, for codes nobody asked for, new
+                                          // ones in every reply
+    std::optional<SimForm> failing_form;  // requests of this form answer 503
 };
 
 // One request as it arrived.
@@ -52,10 +57,14 @@ struct SimRequest {
     QByteArray header(const QByteArray& name) const;
     // The market codes after "/q=", as sent.
     QStringList codes() const;
+    // The second source's names after "/list=", as sent.
+    QStringList list_names() const;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 that answers "/q=<codes>" like the quote provider:
-// GBK-encoded v_<code>="..." entries whose prices wander around the previous close.
+// GBK-encoded v_<code>="..." entries whose prices wander around the previous close; and
+// "/list=<names>" like the second source, with var hq_str_<name>="..." entries of the same
+// prices, refused with 403 without the second source's Referer.
 class QuoteSimServer final : public QObject {
     Q_OBJECT
 
@@ -79,6 +88,8 @@ public:
     // One entry line for a known stock under the name it was asked for ("r_hk00700"), the price
     // moved one step while its market trades.
     QByteArray entry(const SimStock& stock, const QString& name);
+    // The second source's reply body for these names ("sh600519", "rt_hk00700", "gb_aapl").
+    QByteArray second_form_body(const QStringList& names);
 
 signals:
     void request_received(const SimRequest& request);
@@ -88,6 +99,13 @@ private:
     void _on_ready_read(QTcpSocket* socket);
     void _answer(QTcpSocket* socket, const SimRequest& request);
     qint64 _step_price(const SimStock& stock, const QDateTime& now);
+    // A stock's price now and the moment it stands for, on its market's clock.
+    struct Tick {
+        qint64 price;
+        QDateTime time;
+    };
+    Tick _tick(const SimStock& stock);
+    QByteArray _second_form_entry(const SimStock& stock, const QString& name);
     QByteArray _mainland_entry(const SimStock& stock, const QString& entry_name);
     QByteArray _overseas_entry(const SimStock& stock, const QString& entry_name);
 

@@ -1,7 +1,9 @@
 #include "ui/dialogs/app_settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -55,6 +57,20 @@ AppSettingsDialog::AppSettingsDialog(bool autostart_enabled, bool start_minimize
     _minimized_check->setObjectName(QStringLiteral("minimized_check"));
     _minimized_check->setChecked(start_minimized);
 
+    _source_box = new QComboBox(this);
+    _source_box->setObjectName(QStringLiteral("quote_source_box"));
+    _source_box->addItem(QStringLiteral("自动切换"),
+                         QVariant::fromValue(QuoteSourceChoice::Automatic));
+    _source_box->addItem(QStringLiteral("仅主行情源"),
+                         QVariant::fromValue(QuoteSourceChoice::FirstOnly));
+    _source_box->addItem(QStringLiteral("仅备用行情源"),
+                         QVariant::fromValue(QuoteSourceChoice::SecondOnly));
+    auto* source_row = new QHBoxLayout;
+    auto* source_label = new QLabel(QStringLiteral("行情源"), this);
+    source_label->setBuddy(_source_box);
+    source_row->addWidget(source_label);
+    source_row->addWidget(_source_box, 1);
+
     QString hint = texts.hint_where + u'\n' + texts.hint_moved;
     if (!texts.portable_line.isEmpty()) {
         hint += u'\n' + texts.portable_line;
@@ -80,15 +96,21 @@ AppSettingsDialog::AppSettingsDialog(bool autostart_enabled, bool start_minimize
     layout->addSpacing(6);
     layout->addWidget(_autostart_check);
     layout->addWidget(_minimized_check);
+    layout->addLayout(source_row);
     layout->addSpacing(6);
     layout->addWidget(hint_label);
     layout->addStretch(1);
     layout->addWidget(buttons);
 }
 
+void AppSettingsDialog::set_quote_source(QuoteSourceChoice choice) {
+    _source_box->setCurrentIndex(_source_box->findData(QVariant::fromValue(choice)));
+}
+
 void AppSettingsDialog::_accept() {
     // A disabled box still reports its state, so a seeded value goes back unchanged.
-    emit settings_changed({_autostart_check->isChecked(), _minimized_check->isChecked()});
+    emit settings_changed({_autostart_check->isChecked(), _minimized_check->isChecked(),
+                           _source_box->currentData().value<QuoteSourceChoice>()});
     accept();
 }
 

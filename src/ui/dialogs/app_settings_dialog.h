@@ -6,6 +6,7 @@
 #include "config/settings.h"
 
 class QCheckBox;
+class QComboBox;
 
 // The texts of the program settings dialog that depend on how start at login is done on
 // this platform: the Run key on Windows, an XDG autostart entry elsewhere.
@@ -25,7 +26,8 @@ AppSettingsTexts windows_app_settings_texts(const QString& portable_folder);
 AppSettingsTexts linux_app_settings_texts(const QString& entry_path);
 AppSettingsTexts platform_app_settings_texts();
 
-// Start at login and start hidden. Reports both switches by settings_changed on OK only.
+// Start at login, start hidden and the quote source. Reports them by settings_changed on OK
+// only.
 class AppSettingsDialog final : public QDialog {
     Q_OBJECT
 
@@ -36,6 +38,9 @@ public:
     AppSettingsDialog(bool autostart_enabled, bool start_minimized, bool autostart_available,
                       const AppSettingsTexts& texts, QWidget* parent = nullptr);
 
+    // The quote source shown as chosen; automatic until set.
+    void set_quote_source(QuoteSourceChoice choice);
+
 signals:
     void settings_changed(const ProgramSettings& program);
 
@@ -44,4 +49,5 @@ private:
 
     QCheckBox* _autostart_check = nullptr;
     QCheckBox* _minimized_check = nullptr;
+    QComboBox* _source_box = nullptr;
 };

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -126,6 +127,20 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QVERIFY(changed.at(0).at(0).value<ProgramSettings>() == (ProgramSettings{true, false}));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void reports_the_chosen_quote_source() {
+        AppSettingsDialog dialog(false, false, true, windows_app_settings_texts({}));
+        auto* sources = dialog.findChild<QComboBox*>("quote_source_box");
+        QVERIFY(sources);
+        QCOMPARE(sources->currentText(), QStringLiteral("自动切换"));
+        dialog.set_quote_source(QuoteSourceChoice::FirstOnly);
+        QCOMPARE(sources->currentText(), QStringLiteral("仅主行情源"));
+        sources->setCurrentIndex(sources->findText(QStringLiteral("仅备用行情源")));
+        QSignalSpy changed(&dialog, &AppSettingsDialog::settings_changed);
+        button(dialog, QDialogButtonBox::Ok)->click();
+        QCOMPARE(changed.at(0).at(0).value<ProgramSettings>().quote_source,
+                 QuoteSourceChoice::SecondOnly);
     }
 
     // A disabled box still reports its state, so the stored value goes back unchanged.

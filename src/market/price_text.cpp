@@ -1,0 +1,98 @@
+#include "market/price_text.h"
+
+#include "market/codes.h"
+
+namespace {
+
+constexpr qsizetype MAX_WHOLE_DIGITS = 10;
+constexpr int PERCENT_DECIMALS = 2;
+
+bool is_digit(QChar ch) {
+    return ch >= u'0' && ch <= u'9';
+}
+
+qint64 power_of_ten(int exponent) {
+    qint64 value = 1;
+    for (int i = 0; i < exponent; ++i) {
+        value *= 10;
+    }
+    return value;
+}
+
+// numerator / denominator rounded half away from zero; the denominator is above zero.
+qint64 rounded_quotient(qint64 numerator, qint64 denominator) {
+    const qint64 magnitude = numerator < 0 ? -numerator : numerator;
+    const qint64 rounded = (magnitude * 2 + denominator) / (denominator * 2);
+    return numerator < 0 ? -rounded : rounded;
+}
+
+}  // namespace
+
+std::optional<qint64> scaled_decimal(QStringView text, int decimals) {
+    const bool negative = text.startsWith(u'-');
+    if (negative) {
+        text = text.mid(1);
+    }
+    const qsizetype point = text.indexOf(u'.');
+    const QStringView whole = point < 0 ? text : text.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
+    if (whole.isEmpty() || whole.size() > MAX_WHOLE_DIGITS) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (const QChar ch : whole) {
+        if (!is_digit(ch)) {
+            return std::nullopt;
+        }
+        value = value * 10 + (ch.unicode() - u'0');
+    }
+    bool round_up = false;
+    for (qsizetype at = 0; at < fraction.size(); ++at) {
+        const QChar ch = fraction[at];
+        if (!is_digit(ch)) {
+            return std::nullopt;
+        }
+        if (at < decimals) {
+            value = value * 10 + (ch.unicode() - u'0');
+        } else if (at == decimals) {
+            round_up = ch >= u'5';
+        }
+    }
+    for (qsizetype missing = fraction.size(); missing < decimals; ++missing) {
+        value *= 10;
+    }
+    value += round_up ? 1 : 0;
+    return negative ? -value : value;
+}
+
+QString decimal_text(qint64 scaled, int decimals) {
+    const qint64 unit = power_of_ten(decimals);
+    const qint64 magnitude = scaled < 0 ? -scaled : scaled;
+    QString text = QString::number(magnitude / unit);
+    if (decimals > 0) {
+        text += u'.' + QString::number(magnitude % unit).rightJustified(decimals, u'0');
+    }
+    return scaled < 0 ? u'-' + text : text;
+}
+
+int price_decimals(const QString& code) {
+    if (market_of(code) == Market::HongKong) {
+        return 3;
+    }
+    const QString number = strip_prefix(code);
+    // Shanghai: 5xxxxx funds and ETFs, 1xxxxx bonds. Shenzhen: 15, 16 and 18 funds, 10 to 14
+    // bonds.
+    const bool shanghai_fund_or_bond =
+        code.startsWith(u"sh") && (number.startsWith(u'5') || number.startsWith(u'1'));
+    const bool shenzhen_fund_or_bond = code.startsWith(u"sz") && number.startsWith(u'1');
+    return shanghai_fund_or_bond || shenzhen_fund_or_bond ? 3 : 2;
+}
+
+std::optional<PriceChange> price_change(qint64 price, qint64 prev_close, int decimals) {
+    if (prev_close <= 0) {
+        return std::nullopt;
+    }
+    const qint64 change = price - prev_close;
+    const qint64 pct = rounded_quotient(change * power_of_ten(PERCENT_DECIMALS + 2), prev_close);
+    return PriceChange{decimal_text(change, decimals), decimal_text(pct, PERCENT_DECIMALS)};
+}
