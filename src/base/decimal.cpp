@@ -1,13 +1,11 @@
 #include "base/decimal.h"
 
+#include "base/decimal_digits.h"
+
 namespace {
 
 // Integer digits a parsed text may have: far beyond any price, far below the type's limit.
 constexpr int MAX_INTEGER_DIGITS = 18;
-
-bool is_digit(QChar ch) {
-    return ch >= u'0' && ch <= u'9';
-}
 
 }  // namespace
 
@@ -31,32 +29,11 @@ std::optional<Decimal> Decimal::parse(QStringView text) {
     if ((integer.isEmpty() && fraction.isEmpty()) || integer.size() > MAX_INTEGER_DIGITS) {
         return std::nullopt;
     }
-    Units units = 0;
-    for (const QChar ch : integer) {
-        if (!is_digit(ch)) {
-            return std::nullopt;
-        }
-        units = units * 10 + (ch.unicode() - u'0');
+    const std::optional<Units> units = scaled_digits<Units>(integer, fraction, PLACES);
+    if (!units) {
+        return std::nullopt;
     }
-    bool round_up = false;
-    for (qsizetype place = 0; place < fraction.size(); ++place) {
-        const QChar ch = fraction[place];
-        if (!is_digit(ch)) {
-            return std::nullopt;
-        }
-        if (place < PLACES) {
-            units = units * 10 + (ch.unicode() - u'0');
-        } else if (place == PLACES) {
-            round_up = ch >= u'5';
-        }
-    }
-    for (qsizetype place = fraction.size(); place < PLACES; ++place) {
-        units *= 10;
-    }
-    if (round_up) {
-        ++units;
-    }
-    return from_units(negative ? -units : units);
+    return from_units(negative ? -*units : *units);
 }
 
 Decimal Decimal::to_cents() const {

@@ -1,15 +1,12 @@
 #include "market/price_text.h"
 
+#include "base/decimal_digits.h"
 #include "market/codes.h"
 
 namespace {
 
 constexpr qsizetype MAX_WHOLE_DIGITS = 10;
 constexpr int PERCENT_DECIMALS = 2;
-
-bool is_digit(QChar ch) {
-    return ch >= u'0' && ch <= u'9';
-}
 
 qint64 power_of_ten(int exponent) {
     qint64 value = 1;
@@ -39,30 +36,11 @@ std::optional<qint64> scaled_decimal(QStringView text, int decimals) {
     if (whole.isEmpty() || whole.size() > MAX_WHOLE_DIGITS) {
         return std::nullopt;
     }
-    qint64 value = 0;
-    for (const QChar ch : whole) {
-        if (!is_digit(ch)) {
-            return std::nullopt;
-        }
-        value = value * 10 + (ch.unicode() - u'0');
+    const std::optional<qint64> value = scaled_digits<qint64>(whole, fraction, decimals);
+    if (!value) {
+        return std::nullopt;
     }
-    bool round_up = false;
-    for (qsizetype at = 0; at < fraction.size(); ++at) {
-        const QChar ch = fraction[at];
-        if (!is_digit(ch)) {
-            return std::nullopt;
-        }
-        if (at < decimals) {
-            value = value * 10 + (ch.unicode() - u'0');
-        } else if (at == decimals) {
-            round_up = ch >= u'5';
-        }
-    }
-    for (qsizetype missing = fraction.size(); missing < decimals; ++missing) {
-        value *= 10;
-    }
-    value += round_up ? 1 : 0;
-    return negative ? -value : value;
+    return negative ? -*value : *value;
 }
 
 QString decimal_text(qint64 scaled, int decimals) {
