@@ -52,7 +52,11 @@ def test_unrequested_entries_are_neither_kept_nor_counted():
             seen.update(counts())
             time.sleep(10)
         grown = resident_bytes(program.pid) - start
-        check(grown <= 10 * MIB, f"the program grew by {grown / MIB:.1f} MiB in a minute")
+        print(f"the program grew by {grown / MIB:.1f} MiB in a minute")
+        # Kept, each unrequested entry would cost a quote's nine strings and an index entry, some
+        # hundreds of bytes: 300,000 of them in a minute come near 100 MiB. A busy machine alone
+        # (replies decoded while others wait, the allocator's arenas) has shown up to 12 MiB.
+        check(grown <= 24 * MIB, f"the program grew by {grown / MIB:.1f} MiB in a minute")
         check(seen == {1}, f"the status counted {sorted(seen)} stocks, not the one watched")
 
         program.quit_from_tray()
