@@ -221,7 +221,8 @@ private slots:
         store.set_holding("sz000002", {100, *Decimal::parse(u"0.1") + *Decimal::parse(u"0.2")});
         store.set_holding("sz000003", {100, Decimal::parse(u"12")});
         QVERIFY(store.save());
-        const QByteArray text = read_file(path());
+        // Line ends aside (Windows writes CR LF, checked above).
+        const QByteArray text = read_file(path()).replace("\r\n", "\n");
         QVERIFY(text.contains("\"sh600519\": {\n      \"shares\": 200,\n      \"cost\": 1450.5\n"));
         QVERIFY(text.contains("\"cost\": 9.1234\n"));
         QVERIFY(text.contains("\"cost\": 0.3\n"));
