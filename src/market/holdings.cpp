@@ -1,5 +1,7 @@
 #include "market/holdings.h"
 
+#include <algorithm>
+
 #include "config/store.h"
 #include "market/codes.h"
 
@@ -50,10 +52,13 @@ std::optional<Decimal> position_profit(const Quote& quote, const Holding& holdin
 }
 
 HoldingProfits::HoldingProfits(const ConfigStore& config, const QuoteSnapshot& quotes)
-    : _config(config), _quotes(quotes) {
+    : _quotes(quotes) {
     for (const QString& code : config.stocks()) {
-        if (is_market_code(code) && !_held.contains(code) && config.holding(code)) {
-            _held.append(code);
+        if (!is_market_code(code) || _held.contains(code)) {
+            continue;
+        }
+        if (const std::optional<Holding> holding = config.holding(code)) {
+            _held.insert(code, *holding);
         }
     }
 }
@@ -61,11 +66,9 @@ HoldingProfits::HoldingProfits(const ConfigStore& config, const QuoteSnapshot& q
 QStringList HoldingProfits::currencies() const {
     QStringList held;
     for (const QString& currency : CURRENCIES) {
-        for (const QString& code : _held) {
-            if (currency_of(code) == currency) {
-                held.append(currency);
-                break;
-            }
+        if (std::any_of(_held.keyBegin(), _held.keyEnd(),
+                        [&](const QString& code) { return currency_of(code) == currency; })) {
+            held.append(currency);
         }
     }
     return held;
@@ -73,15 +76,15 @@ QStringList HoldingProfits::currencies() const {
 
 std::optional<Decimal> HoldingProfits::_profit(const QString& code, const QString& field) const {
     const Quote* quote = _quotes.find(code);
-    const std::optional<Holding> holding = _config.holding(code);
-    if (quote == nullptr || !holding) {
+    const auto holding = _held.constFind(code);
+    if (quote == nullptr || holding == _held.cend()) {
         return std::nullopt;
     }
     if (field == QLatin1String("today_pl")) {
-        return today_profit(*quote, *holding);
+        return today_profit(*quote, holding.value());
     }
     if (field == QLatin1String("position_pl")) {
-        return position_profit(*quote, *holding);
+        return position_profit(*quote, holding.value());
     }
     return std::nullopt;
 }
@@ -96,11 +99,11 @@ QString HoldingProfits::stock_text(const QString& code, const QString& field) co
 
 ProfitTotal HoldingProfits::total(const QString& currency, const QString& field) const {
     ProfitTotal total;
-    for (const QString& code : _held) {
-        if (currency_of(code) != currency) {
+    for (auto code = _held.keyBegin(); code != _held.keyEnd(); ++code) {
+        if (currency_of(*code) != currency) {
             continue;
         }
-        if (const std::optional<Decimal> profit = _profit(code, field)) {
+        if (const std::optional<Decimal> profit = _profit(*code, field)) {
             total.sum += *profit;
             ++total.parts;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -56,8 +57,7 @@ public:
 private:
     std::optional<Decimal> _profit(const QString& code, const QString& field) const;
 
-    const ConfigStore& _config;
     const QuoteSnapshot& _quotes;
-    // The watched stocks with a holding, in watch-list order.
-    QStringList _held;
+    // The watched stocks with a holding, read from the configuration once per snapshot.
+    QHash<QString, Holding> _held;
 };
