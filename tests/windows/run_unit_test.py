@@ -44,7 +44,7 @@ def main(target):
             print(f"{target} ended with {outcome.returncode} before its first test, saying "
                   f"{(outcome.stdout + outcome.stderr).strip()!r}; running it once more")
             outcome, wrote = run_once(runner, executable, results,
-                                      dict(env, WINEDEBUG="err+all,fixme-all"))
+                                      dict(env, WINEDEBUG=wine.ERROR_MESSAGES))
         if wrote:
             with open(results, encoding="utf-8", errors="replace") as text:
                 sys.stdout.write(text.read())

@@ -23,6 +23,10 @@ WINEPREFIX = os.environ.get("LANMOOR_WINEPREFIX", os.path.join(BUILD, "wineprefi
 MINGW_RUNTIME_DIRS = ["/usr/lib/gcc/x86_64-w64-mingw32/12-posix", "/usr/x86_64-w64-mingw32/lib"]
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 HIVES = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
+# Wine's own programs that the harness runs: each says why when it fails.
+WINE_TOOLS = {"reg", "cmd", "wineboot"}
+# Wine's error messages on (its fixme messages stay off).
+ERROR_MESSAGES = "err+all,fixme-all"
 
 
 def skip_without_windows_qt():
@@ -87,12 +91,25 @@ class Wine:
 
     def run(self, args, timeout=120, check_result=True, env=None):
         """`wine ARGS`, waited for; returns the completed process with its text output."""
-        result = subprocess.run(["wine", *args], env=env or self.env, capture_output=True,
-                                text=True, errors="replace", timeout=timeout)
+        env = env or self.env
+        result = self._run(args, timeout, env)
+        if args[0] in WINE_TOOLS and result.returncode != 0 and not (result.stdout +
+                                                                     result.stderr).strip():
+            # Wine's tools say why they fail: ending with nothing said is Wine failing to start
+            # the program (seen in CI about once in a hundred tests, exit code 1 at once). Once
+            # more, with Wine's error messages on, so that a fault that repeats says what it is.
+            print(f"wine {' '.join(args)} ended with {result.returncode}, saying nothing; "
+                  f"once more", flush=True)
+            result = self._run(args, timeout, dict(env, WINEDEBUG=ERROR_MESSAGES))
         if check_result and result.returncode != 0:
             raise harness.TestFailure(f"wine {' '.join(args)} ended with {result.returncode}: "
                                       f"{result.stdout.strip()} {result.stderr.strip()}")
         return result
+
+    @staticmethod
+    def _run(args, timeout, env):
+        return subprocess.run(["wine", *args], env=env, capture_output=True, text=True,
+                              errors="replace", timeout=timeout)
 
     def start(self, args, env=None):
         """`wine ARGS` started in the background in its own process group, logged to the desktop's
