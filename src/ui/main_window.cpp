@@ -152,8 +152,8 @@ void MainWindow::_build_central() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
 
-    _lookup =
-        new StockLookup([this](const QString& code) { return _stocks.contains(code); }, central);
+    _lookup = new StockLookup([this](const QString& code) { return _stocks.contains(code); },
+                              [this] { return _config.get(settings::quote_source); }, central);
     layout->addWidget(_lookup);
 
     _table = new QTableWidget(0, 0, central);

@@ -12,8 +12,13 @@
 #include "market/name_text.h"
 #include "market/quote_fetcher.h"
 
-StockLookup::StockLookup(std::function<bool(const QString&)> is_watched, QWidget* parent)
-    : QWidget(parent), _is_watched(std::move(is_watched)), _fetcher(new QuoteFetcher(this)) {
+StockLookup::StockLookup(std::function<bool(const QString&)> is_watched,
+                         std::function<QuoteSourceChoice()> source_choice, QWidget* parent)
+    : QWidget(parent),
+      _is_watched(std::move(is_watched)),
+      _source_choice(std::move(source_choice)),
+      _first_source(new QuoteFetcher(this)),
+      _second_source(new QuoteFetcher(this, QuoteFetcher::TIMEOUT_MS, second_quote_source())) {
     auto* layout = new QVBoxLayout(this);
     // Laid out as if its rows stood in the window's own column.
     layout->setContentsMargins(0, 0, 0, 0);
@@ -46,8 +51,11 @@ StockLookup::StockLookup(std::function<bool(const QString&)> is_watched, QWidget
     connect(_query_button, &QPushButton::clicked, this, &StockLookup::_on_query);
     connect(_code_input, &QLineEdit::returnPressed, this, &StockLookup::_on_query);
     connect(_add_button, &QPushButton::clicked, this, &StockLookup::_on_add);
-    connect(_fetcher, &QuoteFetcher::fetched, this, &StockLookup::_on_result);
-    connect(_fetcher, &QuoteFetcher::failed, this, &StockLookup::_on_failed);
+    for (QuoteFetcher* source : {_first_source, _second_source}) {
+        connect(source, &QuoteFetcher::fetched, this, &StockLookup::_on_result);
+        connect(source, &QuoteFetcher::failed, this,
+                [this, source](const QString& message) { _on_failed(message, *source); });
+    }
     connect(_choices, &QComboBox::currentIndexChanged, this, &StockLookup::_show_choice);
 }
 
@@ -62,7 +70,7 @@ void StockLookup::_on_query() {
         _add_button->setEnabled(false);
         return;
     }
-    if (_fetcher->busy()) {
+    if (_first_source->busy() || _second_source->busy()) {
         return;
     }
     _pending_codes = codes;
@@ -72,14 +80,30 @@ void StockLookup::_on_query() {
     _choices->setVisible(false);
     _add_button->setEnabled(false);
     _result->setText(QStringLiteral("查询中…"));
-    // Never refused: the fetcher is idle and the list is not empty.
-    static_cast<void>(_fetcher->fetch(codes));
+    switch (_source_choice()) {
+        case QuoteSourceChoice::Automatic:
+            _sources_left = {_first_source, _second_source};
+            break;
+        case QuoteSourceChoice::FirstOnly:
+            _sources_left = {_first_source};
+            break;
+        case QuoteSourceChoice::SecondOnly:
+            _sources_left = {_second_source};
+            break;
+    }
+    _ask_next_source();
+}
+
+void StockLookup::_ask_next_source() {
+    // Never refused: the sources are idle and the list is not empty.
+    static_cast<void>(_sources_left.takeFirst()->fetch(_pending_codes));
 }
 
 void StockLookup::_on_result(const QuoteSnapshot& quotes) {
     if (_pending_codes.isEmpty()) {
         return;
     }
+    _sources_left.clear();
     _answers = {};
     for (const QString& code : _pending_codes) {
         if (const Quote* quote = quotes.find(code)) {
@@ -124,8 +148,14 @@ void StockLookup::_show_choice() {
     _result->setText(text);
 }
 
-void StockLookup::_on_failed(const QString& message) {
-    _result->setText(QStringLiteral("查询失败：%1，不能添加").arg(cut_for_display(message)));
+void StockLookup::_on_failed(const QString& message, const QuoteFetcher& source) {
+    if (!_sources_left.isEmpty()) {
+        _ask_next_source();
+        return;
+    }
+    // The source named as the status line names it.
+    _result->setText(QStringLiteral("查询失败：%1 · %2，不能添加")
+                         .arg(cut_for_display(message), source.source().name));
     _add_button->setEnabled(false);
 }
 

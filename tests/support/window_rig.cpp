@@ -18,6 +18,8 @@ WindowRig::WindowRig(const Json& document, QuoteOrder order) {
     path = dir.filePath(QStringLiteral("config.json"));
     QVERIFY(write_json(path, document));
     endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
+    second_endpoint =
+        std::make_unique<ScopedEnv>(SECOND_QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
     config = std::make_unique<ConfigStore>(path);
     config->load();
     fetcher = std::make_unique<QuoteFetcher>(nullptr, 2000);

@@ -93,6 +93,7 @@ struct WindowRig {
     // A Monday morning in the session unless a test moves it.
     FakeClock clock{china_date_time(QDate(2024, 1, 8), QTime(10, 0))};
     std::unique_ptr<ScopedEnv> endpoint;
+    std::unique_ptr<ScopedEnv> second_endpoint;
     FakeHotkeyBackend* fake_hotkey = nullptr;
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<QuoteFetcher> fetcher;

@@ -67,6 +67,11 @@ struct Rig : WindowRig {
     }
 };
 
+// What a look-up of 600519 shows when found: the name inside an isolate, so that no name can move
+// the price beside it.
+const QString FOUND_600519 =
+    QStringLiteral("^\u2068贵州茅台\u2069\u3000600519\u3000现价 \\d+\\.\\d\\d$");
+
 }  // namespace
 
 class TestMainWindow final : public QObject {
@@ -78,6 +83,8 @@ private slots:
     void look_up_texts();
     void look_up_of_a_listed_code_cannot_be_added();
     void look_up_offers_every_market_that_answers();
+    void look_up_asks_the_sources_the_user_allows_data();
+    void look_up_asks_the_sources_the_user_allows();
     void adds_an_index_and_stocks_abroad();
     void second_click_while_looking_up_sends_nothing();
     void add_and_remove_save_and_drop_window_records();
@@ -150,13 +157,10 @@ void TestMainWindow::look_up_texts_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("can_add");
-    // The name inside an isolate, so that no name can move the price beside it.
-    const QString found =
-        QStringLiteral("^\u2068贵州茅台\u2069\u3000600519\u3000现价 \\d+\\.\\d\\d$");
-    QTest::newRow("six digits") << "600519" << found << true;
-    QTest::newRow("blanks around") << "  600519 " << found << true;
-    QTest::newRow("market prefix") << "sh600519" << found << true;
-    QTest::newRow("seven digits look up the first six") << "6005191" << found << true;
+    QTest::newRow("six digits") << "600519" << FOUND_600519 << true;
+    QTest::newRow("blanks around") << "  600519 " << FOUND_600519 << true;
+    QTest::newRow("market prefix") << "sh600519" << FOUND_600519 << true;
+    QTest::newRow("seven digits look up the first six") << "6005191" << FOUND_600519 << true;
     QTest::newRow("typed prefix of the index")
         << "sh000001"
         << QStringLiteral("^\u2068上证指数\u2069\u3000000001\u3000现价 \\d+\\.\\d\\d$") << true;
@@ -169,7 +173,8 @@ void TestMainWindow::look_up_texts_data() {
         << "+-" << QStringLiteral("^请输入股票代码：A 股 6 位数字、港股 5 位数字或美股代码$")
         << false;
     QTest::newRow("unknown number")
-        << "999999" << QStringLiteral("^查询失败：接口返回数据异常（代码可能无效），不能添加$")
+        << "999999"
+        << QStringLiteral("^查询失败：接口返回数据异常（代码可能无效） · 备用行情源，不能添加$")
         << false;
 }
 
@@ -233,6 +238,38 @@ void TestMainWindow::look_up_offers_every_market_that_answers() {
     emit fetcher->fetched(other);
     QCOMPARE(rig.result()->text(), QStringLiteral("未查询到 600519 的行情，不能添加"));
     QVERIFY(!rig.add_button()->isEnabled());
+}
+
+void TestMainWindow::look_up_asks_the_sources_the_user_allows_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("first_fails");
+    // The forms of the requests sent, in order: q for the first source, l for the second.
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("automatic, first answers") << "auto" << false << "q" << FOUND_600519;
+    QTest::newRow("automatic, first fails") << "auto" << true << "ql" << FOUND_600519;
+    QTest::newRow("first only, it fails")
+        << "primary" << true << "q" << QStringLiteral("^查询失败：.+ · 主行情源，不能添加$");
+    QTest::newRow("second only") << "secondary" << false << "l" << FOUND_600519;
+}
+
+void TestMainWindow::look_up_asks_the_sources_the_user_allows() {
+    QFETCH(QString, choice);
+    QFETCH(bool, first_fails);
+    QFETCH(QString, asked);
+    QFETCH(QString, pattern);
+    Rig rig(Json{{"quote_source", choice.toStdString()}});
+    if (first_fails) {
+        rig.sim.options().failing_form = SimForm::First;
+    }
+    rig.look_up_and_wait(QStringLiteral("600519"));
+    QVERIFY2(QRegularExpression(pattern).match(rig.result()->text()).hasMatch(),
+             qPrintable(rig.result()->text()));
+    QString forms;
+    for (const SimRequest& request : rig.sim.requests()) {
+        forms += request.target.startsWith("/list=") ? u'l' : u'q';
+    }
+    QCOMPARE(forms, asked);
 }
 
 // An index, a Hong Kong and a US stock come in through the input field under the provider's
