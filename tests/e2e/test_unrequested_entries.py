@@ -25,6 +25,17 @@ def resident_bytes(pid):
     raise harness.TestFailure("no VmRSS for the program")
 
 
+def least_resident_bytes(pid, seconds):
+    """The least of the readings taken five times a second for some seconds: a reading taken
+    while a reply of some MiB is being decoded shows that reply, not what the program keeps."""
+    readings = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        readings.append(resident_bytes(pid))
+        time.sleep(0.2)
+    return min(readings)
+
+
 def test_unrequested_entries_are_neither_kept_nor_counted():
     with harness.Desktop(accessibility=True) as desktop, \
             harness.QuoteSim(desktop, QUOTE_SIM, ["--start-at", SESSION_TIME, "--quiet",
@@ -45,18 +56,17 @@ def test_unrequested_entries_are_neither_kept_nor_counted():
         # status is read every ten seconds only: each reading through the accessibility bus
         # costs the program memory of its own.
         time.sleep(10)
-        start = resident_bytes(program.pid)
+        start = least_resident_bytes(program.pid, 10)
         seen = set()
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             seen.update(counts())
             time.sleep(10)
-        grown = resident_bytes(program.pid) - start
+        grown = least_resident_bytes(program.pid, 10) - start
         print(f"the program grew by {grown / MIB:.1f} MiB in a minute")
         # Kept, each unrequested entry would cost a quote's nine strings and an index entry, some
-        # hundreds of bytes: 300,000 of them in a minute come near 100 MiB. A busy machine alone
-        # (replies decoded while others wait, the allocator's arenas) has shown up to 12 MiB.
-        check(grown <= 24 * MIB, f"the program grew by {grown / MIB:.1f} MiB in a minute")
+        # hundreds of bytes: 300,000 of them in a minute come near 100 MiB.
+        check(grown <= 10 * MIB, f"the program grew by {grown / MIB:.1f} MiB in a minute")
         check(seen == {1}, f"the status counted {sorted(seen)} stocks, not the one watched")
 
         program.quit_from_tray()
