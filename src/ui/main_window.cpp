@@ -4,15 +4,11 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QHeaderView>
 #include <QHideEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyleOptionHeader>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -42,23 +38,6 @@
 
 namespace {
 
-// The columns whose text stops being live when the quotes do.
-bool is_value_field(const QString& field_name) {
-    return field_name == QLatin1String("price") || field_name == QLatin1String("change") ||
-           field_name == QLatin1String("change_pct") || PROFIT_FIELDS.contains(field_name);
-}
-
-QTableWidgetItem* make_item(const QString& field_name, const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    if (field_name != QLatin1String("name")) {
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return item;
-}
-
-// The caption of the rows of totals.
-constexpr char TOTAL_CAPTION[] = "合计";
-
 constexpr int SAVE_FAILURE_MESSAGE_MS = 8000;
 constexpr int CONFIG_MESSAGE_MS = 8000;
 
@@ -71,24 +50,6 @@ QStringList market_codes_only(const QStringList& entries) {
         }
     }
     return codes;
-}
-
-// Qt sizes header sections in bold, which loads a whole bold Chinese face (megabytes) only to
-// measure captions that are drawn in the regular one until a row is selected. The captions are
-// all ideographs, whose advance is the same in both weights, so the regular face measures them
-// alike.
-void measure_captions_in_drawn_font(QTableWidget& table) {
-    QHeaderView& header = *table.horizontalHeader();
-    for (int column = 0; column < table.columnCount(); ++column) {
-        QTableWidgetItem* caption = table.horizontalHeaderItem(column);
-        QStyleOptionHeader option;
-        option.initFrom(&header);
-        option.orientation = Qt::Horizontal;
-        option.section = column;
-        option.text = caption->text();
-        caption->setSizeHint(header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option,
-                                                              QSize(100, 30), &header));
-    }
 }
 
 }  // namespace
@@ -156,15 +117,7 @@ void MainWindow::_build_central() {
                               [this] { return _config.get(settings::quote_source); }, central);
     layout->addWidget(_lookup);
 
-    _table = new QTableWidget(0, 0, central);
-    _table->setObjectName(QStringLiteral("quote_table"));
-    _set_columns(FIELD_ORDER);
-    _table->verticalHeader()->setVisible(false);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _table->setSelectionMode(QAbstractItemView::SingleSelection);
-    _table->setAlternatingRowColors(true);
-    _table->setContextMenuPolicy(Qt::CustomContextMenu);
+    _table = new QuoteTable(_config, _manager, central);
     layout->addWidget(_table, 1);
 
     auto* hint =
@@ -199,7 +152,7 @@ void MainWindow::_connect_signals() {
     // repaint every mark thousands of times.
     _open_marks_timer->setSingleShot(true);
     _open_marks_timer->setInterval(0);
-    connect(_open_marks_timer, &QTimer::timeout, this, &MainWindow::_update_open_marks);
+    connect(_open_marks_timer, &QTimer::timeout, _table, &QuoteTable::update_open_marks);
     connect(&_manager, &FloatManager::changed, _open_marks_timer, qOverload<>(&QTimer::start));
     connect(&_manager, &FloatManager::hidden_changed, this, &MainWindow::_on_hidden_changed);
     connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);
@@ -262,100 +215,14 @@ void MainWindow::_follow_stored_stocks() {
 
 // ---- watch list and table ----
 
-QString MainWindow::_cell_text(const QString& code, const QString& field, const Quote* quote,
-                               const HoldingProfits& profits) const {
-    if (PROFIT_FIELDS.contains(field)) {
-        return profits.stock_text(code, field);
-    }
-    if (quote) {
-        return StockAliases(_config).field(*quote, field);
-    }
-    return field == QLatin1String("code") ? strip_prefix(code) : QString::fromLatin1(PLACEHOLDER);
-}
-
 void MainWindow::_sync_stocks() {
     _monitor.set_codes(_stocks);
     _rebuild_table();
 }
 
-void MainWindow::_set_columns(const QStringList& columns) {
-    if (columns == _columns && _table->columnCount() == columns.size()) {
-        return;
-    }
-    _columns = columns;
-    _table->setColumnCount(static_cast<int>(_columns.size()));
-    QStringList captions;
-    for (const QString& field_name : _columns) {
-        captions << field_label(field_name);
-    }
-    _table->setHorizontalHeaderLabels(captions);
-    measure_captions_in_drawn_font(*_table);
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-}
-
 void MainWindow::_rebuild_table() {
-    const QuoteSnapshot& quotes = _monitor.quotes();
-    const HoldingProfits profits(_config, quotes);
-    _set_columns(profits.any() ? FIELD_ORDER + PROFIT_FIELDS : FIELD_ORDER);
-    _total_currencies = profits.currencies();
-    _table->setRowCount(static_cast<int>(_stocks.size() + _total_currencies.size()));
-    for (int row = 0; row < _stocks.size(); ++row) {
-        const QString& code = _stocks.at(row);
-        const Quote* quote = quotes.find(code);
-        for (int column = 0; column < _columns.size(); ++column) {
-            const QString& field_name = _columns.at(column);
-            _table->setItem(row, column,
-                            make_item(field_name, _cell_text(code, field_name, quote, profits)));
-        }
-    }
-    _write_total_rows(profits, true);
-    _update_open_marks();
+    _table->show_stocks(_stocks, _monitor.quotes());
     _paint_stale_values();
-}
-
-void MainWindow::_write_total_rows(const HoldingProfits& profits, bool make_items) {
-    for (int index = 0; index < _total_currencies.size(); ++index) {
-        const int row = static_cast<int>(_stocks.size()) + index;
-        for (int column = 0; column < _columns.size(); ++column) {
-            const QString& field_name = _columns.at(column);
-            QString text;
-            if (column == 0) {
-                text = QString::fromUtf8(TOTAL_CAPTION);
-            } else if (PROFIT_FIELDS.contains(field_name)) {
-                text = profits.total_text(_total_currencies.at(index), field_name);
-            }
-            if (make_items) {
-                QTableWidgetItem* item = make_item(field_name, text);
-                // Not a stock: nothing to select, delete or edit.
-                item->setFlags(Qt::ItemIsEnabled);
-                _table->setItem(row, column, item);
-            } else if (QTableWidgetItem* item = _table->item(row, column);
-                       item && item->text() != text) {
-                item->setText(text);
-            }
-        }
-    }
-}
-
-std::optional<WindowKey> MainWindow::_window_key_at(int row, int column) const {
-    if (row < 0 || column < 0 || column >= _columns.size()) {
-        return std::nullopt;
-    }
-    const QString& field_name = _columns.at(column);
-    if (row < _stocks.size()) {
-        const QString& code = _stocks.at(row);
-        // A profit cell of a stock that is not held stays empty and opens nothing.
-        if (PROFIT_FIELDS.contains(field_name) && !_config.holding(code)) {
-            return std::nullopt;
-        }
-        return WindowKey{code, field_name};
-    }
-    const qsizetype total = row - _stocks.size();
-    if (total < _total_currencies.size() && PROFIT_FIELDS.contains(field_name)) {
-        return WindowKey{total_code(_total_currencies.at(total)), field_name};
-    }
-    return std::nullopt;
 }
 
 void MainWindow::_on_quotes_updated(const QuoteSnapshot& quotes) {
@@ -366,33 +233,7 @@ void MainWindow::_on_quotes_updated(const QuoteSnapshot& quotes) {
         return;
     }
     _unshown_quotes.reset();
-    // Texts only: the items stay, so the selection and the open marks stay with them.
-    const HoldingProfits profits(_config, quotes);
-    for (int row = 0; row < _table->rowCount() && row < _stocks.size(); ++row) {
-        const QString& code = _stocks.at(row);
-        const Quote* quote = quotes.find(code);
-        for (int column = 0; column < _columns.size(); ++column) {
-            if (QTableWidgetItem* item = _table->item(row, column)) {
-                const QString text = _cell_text(code, _columns.at(column), quote, profits);
-                if (item->text() != text) {
-                    item->setText(text);
-                }
-            }
-        }
-    }
-    _write_total_rows(profits, false);
-}
-
-void MainWindow::_update_open_marks() {
-    for (int row = 0; row < _table->rowCount(); ++row) {
-        for (int column = 0; column < _columns.size(); ++column) {
-            if (QTableWidgetItem* item = _table->item(row, column)) {
-                const std::optional<WindowKey> key = _window_key_at(row, column);
-                const bool open = key && _manager.is_open(*key);
-                item->setBackground(open ? QBrush(OPEN_MARK_COLOR) : QBrush());
-            }
-        }
-    }
+    _table->show_quotes(quotes);
 }
 
 void MainWindow::_write_stocks() {
@@ -481,7 +322,7 @@ QString MainWindow::_display_name(const QString& code) const {
 }
 
 void MainWindow::_on_cell_double_clicked(int row, int column) {
-    const std::optional<WindowKey> key = _window_key_at(row, column);
+    const std::optional<WindowKey> key = _table->window_key_at(row, column);
     if (!key) {
         return;
     }
@@ -590,26 +431,8 @@ void MainWindow::_show_staleness() {
 }
 
 void MainWindow::_paint_stale_values() {
-    const std::optional<QString> marker = _freshness->stale_marker();
-    for (int row = 0; row < _table->rowCount(); ++row) {
-        const qsizetype total = row - _stocks.size();
-        const QString code = row < _stocks.size() ? _stocks.at(row)
-                             : total < _total_currencies.size()
-                                 ? total_code(_total_currencies.at(total))
-                                 : QString();
-        const std::optional<QString> row_marker =
-            marker && !code.isEmpty() && _marks_stale(code) ? marker : std::nullopt;
-        const QBrush brush = row_marker ? QBrush(STALE_VALUE_COLOR) : QBrush();
-        for (int column = 0; column < _columns.size(); ++column) {
-            QTableWidgetItem* item = _table->item(row, column);
-            if (item && is_value_field(_columns.at(column))) {
-                item->setForeground(brush);
-                item->setToolTip(row_marker.value_or(QString()));
-                // Read out with the value, and by the whole-program tests.
-                item->setData(Qt::AccessibleDescriptionRole, row_marker.value_or(QString()));
-            }
-        }
-    }
+    _table->paint_stale_values(_freshness->stale_marker(),
+                               [this](const QString& code) { return _marks_stale(code); });
 }
 
 // ---- tray and lifecycle ----

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -16,15 +15,14 @@
 #include "market/quote.h"
 #include "ui/floating/window_key.h"
 #include "ui/notifier.h"
+#include "ui/quote_table.h"
 #include "ui/removed_stock.h"
 
 class ConfigStore;
 class FloatManager;
-class HoldingProfits;
 class PriceAlerts;
 class QAction;
 class QCloseEvent;
-class QTableWidget;
 class QTimer;
 class QToolBar;
 class QuoteFreshness;
@@ -32,12 +30,6 @@ class QuoteMonitor;
 class StockLookup;
 class TrayIcon;
 class UndoOffer;
-
-// Background of a table cell whose floating window is open: a faint blue.
-inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
-
-// Text of the table's value cells while the values are stale.
-inline const QColor STALE_VALUE_COLOR(0x88, 0x88, 0x88);
 
 // The program's one regular window: the watch list, the live quote table and the editing of
 // display names, price levels and holdings. While a stock is held the table adds its profits
@@ -83,19 +75,10 @@ private:
     void _connect_tray();
     void _connect_signals();
 
-    QString _cell_text(const QString& code, const QString& field, const Quote* quote,
-                       const HoldingProfits& profits) const;
     void _sync_stocks();
     void _rebuild_table();
-    // The captions of _columns, when they are not those shown.
-    void _set_columns(const QStringList& columns);
-    // The texts of the rows of totals, made anew or written into their items.
-    void _write_total_rows(const HoldingProfits& profits, bool make_items);
-    // The floating window of a cell; none for a cell that opens none.
-    std::optional<WindowKey> _window_key_at(int row, int column) const;
     void _show_unshown_quotes();
     void _on_quotes_updated(const QuoteSnapshot& quotes);
-    void _update_open_marks();
     void _write_stocks();
     void _on_save_failed(const QString& reason);
     void _on_config_changed(Key key);
@@ -130,11 +113,6 @@ private:
     QuoteFreshness* _freshness = nullptr;
 
     QStringList _stocks;
-    // The fields shown as columns: the display fields, and the profit ones while a stock is
-    // held.
-    QStringList _columns = FIELD_ORDER;
-    // One row of totals each, after the rows of the stocks.
-    QStringList _total_currencies;
     bool _tray_tip_shown = false;
     // A failed save is told by a balloon once per run, in the status bar every time.
     bool _save_failure_told = false;
@@ -155,6 +133,6 @@ private:
     QAction* _act_undo = nullptr;
     UndoOffer* _undo_offer = nullptr;
     StockLookup* _lookup = nullptr;
-    QTableWidget* _table = nullptr;
+    QuoteTable* _table = nullptr;
     QTimer* _open_marks_timer = new QTimer(this);
 };
