@@ -1,5 +1,6 @@
-"""The working day both whole-program benchmarks load the program with: 50 stocks the simulator
-knows, 20 floating windows (price and change percent of the first ten), a 1 s interval."""
+"""The working day the whole-program benchmarks load the program with: 50 stocks the simulator
+knows, 20 floating windows (price and change percent of the first ten), a 1 s interval; held
+stocks when asked for."""
 
 # 50 stocks the simulator knows, repeated over its list with other numbers of the same markets.
 _KNOWN = ["sh600519", "sh601318", "sh600036", "sh601398", "sh600000", "sh600276", "sh600887",
@@ -14,9 +15,15 @@ FLOATING_WINDOWS = {f"{code}|{field}": {"open": True, "x": 40 + 150 * column, "y
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
-def config():
-    return {"stocks": STOCKS, "windows": FLOATING_WINDOWS, "interval": 1,
-            "flash_new_window": False}
+def config(held=0):
+    """The configuration; with `held`, that many of the first stocks held (with their profit
+    columns and a row of totals in the table)."""
+    document = {"stocks": STOCKS, "windows": FLOATING_WINDOWS, "interval": 1,
+                "flash_new_window": False}
+    if held:
+        document["holdings"] = {code: {"shares": 100 * (n + 1), "cost": 10.5}
+                                for n, code in enumerate(STOCKS[:held])}
+    return document
 
 
 def faketime(instant, speed=1):
