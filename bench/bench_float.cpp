@@ -5,6 +5,10 @@
 #include <memory>
 
 #include "config/store.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "model/quote_table_model.h"
+#include "model/watch_list.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
 
@@ -12,7 +16,7 @@ namespace {
 
 constexpr int STOCKS = 4;  // five fields each: 20 windows
 
-// Counts what a refresh costs the windows beyond set_quotes itself.
+// Counts what a refresh costs the windows beyond the model's update itself.
 class EventCounter final : public QObject {
 public:
     long paints = 0;
@@ -29,11 +33,15 @@ protected:
     }
 };
 
+QString code_of(int index) {
+    return QStringLiteral("sh6005%1").arg(70 + index);
+}
+
 QuoteSnapshot make_snapshot(int variant) {
     QuoteSnapshot snapshot;
     for (int index = 0; index < STOCKS; ++index) {
         Quote quote;
-        quote.code = QStringLiteral("sh6005%1").arg(70 + index);
+        quote.code = code_of(index);
         quote.name = QStringLiteral("股票%1").arg(index);
         quote.price = QString::number(12.34 + variant * 0.11 + index, 'f', 2);
         quote.change = QString::number(0.15 + variant * 0.07, 'f', 2);
@@ -43,10 +51,14 @@ QuoteSnapshot make_snapshot(int variant) {
     return snapshot;
 }
 
-// Twenty shown windows, their flash over, with the first snapshot painted.
+// Twenty shown windows of the table's model, their flash over, with the first snapshot painted.
 struct TwentyWindows {
     QTemporaryDir dir;
     ConfigStore config{dir.filePath("config.json")};
+    QuoteFetcher fetcher;
+    QuoteMonitor monitor{&fetcher};
+    std::unique_ptr<WatchList> watch_list;
+    std::unique_ptr<QuoteTableModel> model;
     std::unique_ptr<FloatManager> manager;
     EventCounter counter;
     QuoteSnapshot first = make_snapshot(0);
@@ -55,13 +67,18 @@ struct TwentyWindows {
     TwentyWindows() {
         config.load();
         config.data()["flash_new_window"] = false;
-        manager = std::make_unique<FloatManager>(config);
+        for (int index = 0; index < STOCKS; ++index) {
+            config.data()["stocks"].push_back(code_of(index).toStdString());
+        }
+        watch_list = std::make_unique<WatchList>(config);
+        model = std::make_unique<QuoteTableModel>(config, *watch_list, monitor);
+        manager = std::make_unique<FloatManager>(config, *model);
         for (int index = 0; index < STOCKS; ++index) {
             for (const QString& field : FIELD_ORDER) {
-                manager->open(WindowKey{QStringLiteral("sh6005%1").arg(70 + index), field});
+                manager->open(WindowKey{code_of(index), field});
             }
         }
-        manager->set_quotes(first);
+        show(first);
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (qobject_cast<FloatWindow*>(widget) != nullptr) {
                 widget->installEventFilter(&counter);
@@ -71,6 +88,9 @@ struct TwentyWindows {
         counter.paints = 0;
         counter.resizes = 0;
     }
+
+    // A refresh, as the schedule announces it.
+    void show(const QuoteSnapshot& quotes) { emit monitor.quotes_updated(quotes); }
 
     void report(benchmark::State& state) const {
         const double refreshes = static_cast<double>(state.iterations());
@@ -82,11 +102,11 @@ struct TwentyWindows {
 
 // The common case: a refresh every few seconds that brings the same values. With
 // process_events, the refresh's paints are included and counted.
-void BM_set_quotes_20_windows_unchanged(benchmark::State& state) {
+void BM_refresh_20_windows_unchanged(benchmark::State& state) {
     const bool process_events = state.range(0) != 0;
     TwentyWindows windows;
     for (auto _ : state) {
-        windows.manager->set_quotes(windows.first);
+        windows.show(windows.first);
         if (process_events) {
             QCoreApplication::processEvents();
         }
@@ -94,16 +114,16 @@ void BM_set_quotes_20_windows_unchanged(benchmark::State& state) {
     QCoreApplication::processEvents();
     windows.report(state);
 }
-BENCHMARK(BM_set_quotes_20_windows_unchanged)->ArgName("process_events")->Arg(0)->Arg(1);
+BENCHMARK(BM_refresh_20_windows_unchanged)->ArgName("process_events")->Arg(0)->Arg(1);
 
 // Every value changes at every refresh: each window lays out again and repaints once.
-void BM_set_quotes_20_windows_all_changed(benchmark::State& state) {
+void BM_refresh_20_windows_all_changed(benchmark::State& state) {
     const bool process_events = state.range(0) != 0;
     TwentyWindows windows;
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        windows.manager->set_quotes(flip ? windows.second : windows.first);
+        windows.show(flip ? windows.second : windows.first);
         if (process_events) {
             QCoreApplication::processEvents();
         }
@@ -111,6 +131,6 @@ void BM_set_quotes_20_windows_all_changed(benchmark::State& state) {
     QCoreApplication::processEvents();
     windows.report(state);
 }
-BENCHMARK(BM_set_quotes_20_windows_all_changed)->ArgName("process_events")->Arg(0)->Arg(1);
+BENCHMARK(BM_refresh_20_windows_all_changed)->ArgName("process_events")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "market/monitor.h"
 #include "market/quote_cache.h"
 #include "market/quote_fetcher.h"
+#include "model/quote_table_model.h"
+#include "model/watch_list.h"
 #include "platform/autostart.h"
 #include "platform/hotkey.h"
 #include "platform/native_window.h"
@@ -27,6 +29,7 @@
 #include "ui/dialogs/update_notice_box.h"
 #include "ui/floating/float_manager.h"
 #include "ui/main_window.h"
+#include "ui/notifier.h"
 #include "ui/program_icon.h"
 #include "ui/tray_icon.h"
 #include "ui/window_placement.h"
@@ -81,13 +84,32 @@ std::optional<QString> app::load_problem_text(ConfigStore::LoadOutcome outcome) 
 
 void app::follow_stored_refresh_settings(ConfigStore& config, QuoteMonitor& monitor) {
     QObject::connect(&config, &ConfigStore::changed, &monitor, [&config, &monitor](Key key) {
-        if (key == Key::interval) {
+        // Set again, a running interval would start its wait anew.
+        if (key == Key::interval && config.get(settings::interval) != monitor.interval_sec()) {
             monitor.set_interval(config.get(settings::interval));
         }
         if (key == Key::quote_source) {
             monitor.set_source_choice(config.get(settings::quote_source));
         }
     });
+}
+
+void app::follow_watch_list(const WatchList& watch_list, QuoteMonitor& monitor) {
+    monitor.set_codes(watch_list.codes());
+    QObject::connect(&watch_list, &WatchList::codes_changed, &monitor, &QuoteMonitor::set_codes);
+}
+
+void app::connect_tray(TrayIcon& tray, MainWindow& window, FloatManager& manager,
+                       FloatSettingsController& float_settings) {
+    QObject::connect(&tray, &TrayIcon::clicked, &window, &MainWindow::toggle_main);
+    QObject::connect(&tray, &TrayIcon::show_main_requested, &window, &MainWindow::show_main);
+    // Unlike the boss key these show no message and never touch the main window.
+    QObject::connect(&tray, &TrayIcon::restore_all_requested, &manager, &FloatManager::restore_all);
+    QObject::connect(&tray, &TrayIcon::hide_all_requested, &manager, &FloatManager::hide_all);
+    QObject::connect(&tray, &TrayIcon::float_settings_requested, &float_settings,
+                     &FloatSettingsController::open);
+    QObject::connect(&tray, &TrayIcon::app_settings_requested, &window,
+                     &MainWindow::app_settings_requested);
 }
 
 Application::Application(QApplication& application, const QString& config_path)
@@ -105,24 +127,27 @@ Application::Application(QApplication& application, const QString& config_path)
     monitor->set_source_choice(config.get(settings::quote_source));
     quote_cache =
         std::make_unique<QuoteCacheKeeper>(_beside_config(QUOTE_CACHE_FILE_NAME), *monitor);
-    manager = std::make_unique<FloatManager>(config);
+    watch_list = std::make_unique<WatchList>(config);
+    app::follow_watch_list(*watch_list, *monitor);
+    table_model = std::make_unique<QuoteTableModel>(config, *watch_list, *monitor);
+    manager = std::make_unique<FloatManager>(config, *table_model);
     hotkey = std::make_unique<GlobalHotkey>(&app);
     tray = std::make_unique<TrayIcon>(program_icon());
-    window = std::make_unique<MainWindow>(config, *monitor, *manager, alerts, *tray);
+    notifier = std::make_unique<Notifier>(*tray);
+    window = std::make_unique<MainWindow>(config, *watch_list, *table_model, *monitor, *manager,
+                                          alerts, *tray, *notifier);
     QApplication::setWindowIcon(window->windowIcon());
-    alert_firing = std::make_unique<PriceAlertController>(*monitor, alerts, config, *manager,
-                                                          window->notifier());
-    boss_key = std::make_unique<BossKeyController>(*hotkey, *manager, config, *window);
-    float_settings = std::make_unique<FloatSettingsController>(config, *manager, *hotkey, *window);
+    alert_firing =
+        std::make_unique<PriceAlertController>(*monitor, alerts, config, *manager, *notifier);
+    boss_key = std::make_unique<BossKeyController>(*hotkey, *manager, config, *window, *notifier);
+    float_settings =
+        std::make_unique<FloatSettingsController>(config, *manager, *hotkey, *window, *notifier);
+    app::connect_tray(*tray, *window, *manager, *float_settings);
 
-    // The table, connected by the window, and the floating windows each take the reply as it
-    // comes and read nothing of each other: their order does not matter.
-    QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
-                     &FloatManager::set_quotes);
     app::follow_stored_refresh_settings(config, *monitor);
     // The program settings set the entry themselves; an edit of the file only stores the choice.
     QObject::connect(&config, &ConfigStore::changed, window.get(), [this](Key key) {
-        if (key == Key::autostart && config.applying_external_edit()) {
+        if (key == Key::autostart && autostart::is_enabled() != config.get(settings::autostart)) {
             static_cast<void>(autostart::sync(config.get(settings::autostart)));
         }
     });
@@ -140,9 +165,12 @@ Application::~Application() {
     boss_key.reset();
     alert_firing.reset();
     window.reset();
+    notifier.reset();
     tray.reset();
     hotkey.reset();
     manager.reset();
+    table_model.reset();
+    watch_list.reset();
     quote_cache.reset();
     monitor.reset();
     delete fetcher.data();
@@ -159,12 +187,12 @@ void Application::start() {
     }
     // Without a tray icon a hidden window could never be reached: it shows after all.
     if (config.get(settings::start_minimized) && tray->visible()) {
-        window->notifier().balloon(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
+        notifier->balloon(QStringLiteral("已在后台运行，单击托盘图标可打开主窗口"), 6000);
     } else {
         window->show();
     }
     if (const std::optional<QString> message = app::load_problem_text(config.load_outcome())) {
-        window->notifier().both(*message, 8000, 8000);
+        notifier->both(*message, 8000, 8000);
     }
 
     static_cast<void>(boss_key->register_stored_key());
@@ -233,10 +261,11 @@ void Application::open_app_settings() {
 }
 
 void Application::_apply_app_settings(const ProgramSettings& program) {
-    config.set_program_settings(program);
-    const bool saved = config.save();
+    // The entry first: stored afterwards, the choice is then the entry in force.
     const bool autostart_on = program.autostart;
     const bool synced = autostart::sync(autostart_on);
+    config.set_program_settings(program);
+    const bool saved = config.save();
     QString message;
     if (!saved) {
         message = QStringLiteral("程序设置未能保存：%1").arg(config.last_save_error());
@@ -249,7 +278,7 @@ void Application::_apply_app_settings(const ProgramSettings& program) {
         message = QStringLiteral("程序设置已保存（开机自启：%1）")
                       .arg(autostart_on ? QStringLiteral("开启") : QStringLiteral("关闭"));
     }
-    window->notifier().status(message, 6000);
+    notifier->status(message, 6000);
 }
 
 void Application::_check_new_version() {
@@ -268,7 +297,7 @@ void Application::_check_new_version() {
     box.exec();
     if (box.choice() == UpdateNoticeBox::Choice::copy_address && !notice->download_url.isEmpty()) {
         QGuiApplication::clipboard()->setText(notice->download_url);
-        window->notifier().status(QStringLiteral("下载地址已复制"), 4000);
+        notifier->status(QStringLiteral("下载地址已复制"), 4000);
     } else if (box.choice() == UpdateNoticeBox::Choice::open_page) {
         QDesktopServices::openUrl(QUrl(notice->download_url));
     }

@@ -13,6 +13,7 @@ class FloatManager;
 class FloatSettingsController;
 class GlobalHotkey;
 class MainWindow;
+class Notifier;
 class PriceAlertController;
 class QApplication;
 class QuoteCacheKeeper;
@@ -22,6 +23,8 @@ class QuitRequest;
 class ReleaseCheck;
 class TrayIcon;
 class AppSettingsDialog;
+class QuoteTableModel;
+class WatchList;
 
 namespace app {
 // The whole program: prepares the toolkit, keeps a second copy away, builds and starts the
@@ -31,6 +34,11 @@ int main(int argc, char* argv[]);
 std::optional<QString> load_problem_text(ConfigStore::LoadOutcome outcome);
 // The schedule keeps to the stored interval and quote source, whoever writes them.
 void follow_stored_refresh_settings(ConfigStore& config, QuoteMonitor& monitor);
+// The schedule asks for the codes of the watch list, whoever changes it.
+void follow_watch_list(const WatchList& watch_list, QuoteMonitor& monitor);
+// The tray's menu and click: the main window, the floating windows and their settings.
+void connect_tray(TrayIcon& tray, MainWindow& window, FloatManager& manager,
+                  FloatSettingsController& float_settings);
 }  // namespace app
 
 // Builds the long-lived components and the controllers between them in their order, wires the
@@ -64,10 +72,15 @@ public:
     std::unique_ptr<QuoteMonitor> monitor;
     // The last good values, shown at a start until the first reply.
     std::unique_ptr<QuoteCacheKeeper> quote_cache;
+    std::unique_ptr<WatchList> watch_list;
+    // Every cell the table and the floating windows show.
+    std::unique_ptr<QuoteTableModel> table_model;
     std::unique_ptr<FloatManager> manager;
     std::unique_ptr<GlobalHotkey> hotkey;
-    // Owned here, not by the window: both the window and the quit sequence use it.
+    // Owned here, not by the window: the window, the controllers and the quit sequence use it.
     std::unique_ptr<TrayIcon> tray;
+    // Tells the user in the main window's status bar and in tray balloons.
+    std::unique_ptr<Notifier> notifier;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<PriceAlertController> alert_firing;
     std::unique_ptr<BossKeyController> boss_key;

@@ -7,18 +7,20 @@
 #include "ui/notifier.h"
 
 BossKeyController::BossKeyController(GlobalHotkey& hotkey, FloatManager& manager,
-                                     ConfigStore& config, MainWindow& window, QObject* parent)
+                                     ConfigStore& config, MainWindow& window, Notifier& notifier,
+                                     QObject* parent)
     : QObject(parent),
       _hotkey(hotkey),
       _manager(manager),
       _config(config),
       _window(window),
-      _notifier(window.notifier()) {
+      _notifier(notifier) {
     connect(&hotkey, &GlobalHotkey::activated, this, &BossKeyController::_on_boss_key);
     connect(&window, &MainWindow::boss_key_requested, this, &BossKeyController::_on_boss_key);
     // The settings panel registers a key before it stores it; an edit of the file only stores it.
     connect(&config, &ConfigStore::changed, this, [this](Key key) {
-        if (key == Key::hotkey && _config.applying_external_edit()) {
+        if (key == Key::hotkey &&
+            parse_hotkey(_config.get(settings::hotkey)) != _hotkey.combination()) {
             static_cast<void>(register_stored_key());
         }
     });

@@ -10,13 +10,13 @@ class Notifier;
 
 // The boss key, and the toolbar's button that does the same: hides every floating window, with
 // the main window and its panels when the user chose so, or brings the floating windows back.
-// Registers the stored combination, at the start and when an edit of the file changes it.
+// Registers the stored combination, at the start and whenever it is not the one in force.
 class BossKeyController final : public QObject {
     Q_OBJECT
 
 public:
     BossKeyController(GlobalHotkey& hotkey, FloatManager& manager, ConfigStore& config,
-                      MainWindow& window, QObject* parent = nullptr);
+                      MainWindow& window, Notifier& notifier, QObject* parent = nullptr);
 
     // Registers the stored combination; a refusal is told with its reason. True when it works.
     bool register_stored_key();

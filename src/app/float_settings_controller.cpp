@@ -9,13 +9,13 @@
 
 FloatSettingsController::FloatSettingsController(ConfigStore& config, FloatManager& manager,
                                                  GlobalHotkey& hotkey, MainWindow& window,
-                                                 QObject* parent)
+                                                 Notifier& notifier, QObject* parent)
     : QObject(parent),
       _config(config),
       _manager(manager),
       _hotkey(hotkey),
       _window(window),
-      _notifier(window.notifier()) {
+      _notifier(notifier) {
     connect(&window, &MainWindow::float_settings_requested, this, &FloatSettingsController::open);
 }
 

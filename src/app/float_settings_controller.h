@@ -22,7 +22,7 @@ class FloatSettingsController final : public QObject {
 
 public:
     FloatSettingsController(ConfigStore& config, FloatManager& manager, GlobalHotkey& hotkey,
-                            MainWindow& window, QObject* parent = nullptr);
+                            MainWindow& window, Notifier& notifier, QObject* parent = nullptr);
 
     void open();
 

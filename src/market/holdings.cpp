@@ -51,12 +51,10 @@ std::optional<Decimal> position_profit(const Quote& quote, const Holding& holdin
     return ((*price - *holding.cost) * holding.shares).to_cents();
 }
 
-HoldingProfits::HoldingProfits(const ConfigStore& config, const QuoteSnapshot& quotes)
+HoldingProfits::HoldingProfits(const ConfigStore& config, const QStringList& watched,
+                               const QuoteSnapshot& quotes)
     : _quotes(quotes) {
-    for (const QString& code : config.stocks()) {
-        if (!is_market_code(code) || _held.contains(code)) {
-            continue;
-        }
+    for (const QString& code : watched) {
         if (const std::optional<Holding> holding = config.holding(code)) {
             _held.insert(code, *holding);
         }

@@ -37,10 +37,11 @@ struct ProfitTotal {
     int parts = 0;
 };
 
-// The profits of the held stocks on the watch list, from one snapshot of quotes.
+// The profits of the held stocks among the watched ones, from one snapshot of quotes.
 class HoldingProfits final {
 public:
-    HoldingProfits(const ConfigStore& config, const QuoteSnapshot& quotes);
+    HoldingProfits(const ConfigStore& config, const QStringList& watched,
+                   const QuoteSnapshot& quotes);
 
     bool any() const { return !_held.isEmpty(); }
     bool holds(const QString& code) const { return _held.contains(code); }

@@ -1,4 +1,4 @@
-#include "ui/floating/window_key.h"
+#include "model/window_key.h"
 
 #include "market/codes.h"
 #include "market/holdings.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QMetaType>
 #include <QString>
 
 // Names one floating window: a stock's market code and one of its display fields.
@@ -9,6 +10,8 @@ struct WindowKey {
     QString field;  // "price", "today_pl"
     friend bool operator==(const WindowKey&, const WindowKey&) = default;
 };
+
+Q_DECLARE_METATYPE(WindowKey)
 
 inline size_t qHash(const WindowKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.code, key.field);

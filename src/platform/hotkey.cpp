@@ -70,7 +70,7 @@ GlobalHotkey::GlobalHotkey(QCoreApplication* application, std::unique_ptr<Hotkey
       _application(application),
       _backend(backend ? std::move(backend) : make_platform_hotkey_backend(application)) {
     _backend->set_press_handler([this] {
-        if (_registered) {
+        if (_combination) {
             emit activated();
         }
     });
@@ -101,20 +101,20 @@ bool GlobalHotkey::register_hotkey(const QString& text) {
         return false;
     }
     _install_filter();
-    _registered = true;
+    _combination = combination;
     return true;
 }
 
 void GlobalHotkey::unregister() {
-    if (_registered) {
+    if (_combination) {
         _backend->release();
     }
-    _registered = false;
+    _combination.reset();
     _remove_filter();
 }
 
 bool GlobalHotkey::registered() const {
-    return _registered;
+    return _combination.has_value();
 }
 
 QString GlobalHotkey::last_error() const {

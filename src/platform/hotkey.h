@@ -42,6 +42,8 @@ public:
     [[nodiscard]] bool register_hotkey(const QString& text);
     void unregister();
     bool registered() const;
+    // The combination registered now; none while none is.
+    std::optional<QKeyCombination> combination() const { return _combination; }
     QString last_error() const;
 
     bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override;
@@ -55,7 +57,7 @@ private:
 
     QPointer<QCoreApplication> _application;
     std::unique_ptr<HotkeyBackend> _backend;
-    bool _registered = false;
+    std::optional<QKeyCombination> _combination;
     bool _filter_installed = false;
     QString _last_error;
 };

@@ -23,14 +23,16 @@
 #include "market/monitor.h"
 #include "market/name_text.h"
 #include "market/price_alerts.h"
-#include "market/quote_freshness.h"
+#include "model/quote_table_model.h"
+#include "model/watch_list.h"
 #include "platform/free_memory.h"
 #include "ui/dialogs/alias_dialog.h"
 #include "ui/dialogs/holding_dialog.h"
 #include "ui/dialogs/price_alert_dialog.h"
 #include "ui/floating/float_manager.h"
-#include "ui/floating/window_key.h"
+#include "ui/notifier.h"
 #include "ui/program_icon.h"
+#include "ui/quote_table.h"
 #include "ui/stock_lookup.h"
 #include "ui/tray_icon.h"
 #include "ui/undo_offer.h"
@@ -41,30 +43,20 @@ namespace {
 constexpr int SAVE_FAILURE_MESSAGE_MS = 8000;
 constexpr int CONFIG_MESSAGE_MS = 8000;
 
-// Entries that are no market code (a hand-edited file) are neither requested nor shown.
-QStringList market_codes_only(const QStringList& entries) {
-    QStringList codes;
-    for (const QString& entry : entries) {
-        if (is_market_code(entry)) {
-            codes.append(entry);
-        }
-    }
-    return codes;
-}
-
 }  // namespace
 
-MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
-                       PriceAlerts& alerts, TrayIcon& tray, QWidget* parent)
+MainWindow::MainWindow(ConfigStore& config, WatchList& watch_list, QuoteTableModel& model,
+                       QuoteMonitor& monitor, FloatManager& manager, PriceAlerts& alerts,
+                       const TrayIcon& tray, Notifier& notifier, QWidget* parent)
     : QMainWindow(parent),
       _config(config),
+      _watch_list(watch_list),
+      _model(model),
       _monitor(monitor),
       _manager(manager),
       _alerts(alerts),
       _tray(tray),
-      _notifier(*statusBar(), tray),
-      _freshness(new QuoteFreshness(monitor, this)),
-      _stocks(market_codes_only(config.stocks())) {
+      _notifier(notifier) {
     setWindowTitle(
         QStringLiteral("%1 %2").arg(QLatin1String(APP_NAME), QLatin1String(APP_VERSION)));
     setWindowIcon(program_icon());
@@ -72,13 +64,12 @@ MainWindow::MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager&
 
     _build_toolbar();
     _build_central();
+    connect(&_notifier, &Notifier::status_shown, statusBar(), &QStatusBar::showMessage);
     // The message is painted, not a label: its accessible name lets screen readers read it.
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setAccessibleName);
     _notifier.status(QStringLiteral("就绪"), Notifier::UNTIL_NEXT_MESSAGE);
 
-    _connect_tray();
     _connect_signals();
-    _sync_stocks();
 }
 
 // ---- construction ----
@@ -113,11 +104,11 @@ void MainWindow::_build_central() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
 
-    _lookup = new StockLookup([this](const QString& code) { return _stocks.contains(code); },
+    _lookup = new StockLookup([this](const QString& code) { return _watch_list.contains(code); },
                               [this] { return _config.get(settings::quote_source); }, central);
     layout->addWidget(_lookup);
 
-    _table = new QuoteTable(_config, _manager, central);
+    _table = new QuoteTable(_model, _manager, central);
     layout->addWidget(_table, 1);
 
     auto* hint =
@@ -132,42 +123,16 @@ void MainWindow::_build_central() {
     setCentralWidget(central);
 }
 
-void MainWindow::_connect_tray() {
-    connect(&_tray, &TrayIcon::clicked, this, &MainWindow::_toggle_main);
-    connect(&_tray, &TrayIcon::show_main_requested, this, &MainWindow::_show_main);
-    // Unlike the boss key these show no message and never touch the main window.
-    connect(&_tray, &TrayIcon::restore_all_requested, &_manager, &FloatManager::restore_all);
-    connect(&_tray, &TrayIcon::hide_all_requested, &_manager, &FloatManager::hide_all);
-    connect(&_tray, &TrayIcon::float_settings_requested, this,
-            &MainWindow::float_settings_requested);
-    connect(&_tray, &TrayIcon::app_settings_requested, this, &MainWindow::app_settings_requested);
-}
-
 void MainWindow::_connect_signals() {
     connect(_lookup, &StockLookup::add_requested, this, &MainWindow::_on_add_stock);
-    connect(&_monitor, &QuoteMonitor::quotes_updated, this, &MainWindow::_on_quotes_updated);
     connect(&_monitor, &QuoteMonitor::status_changed, this,
             [this](const QString& text) { _notifier.status(text, Notifier::UNTIL_NEXT_MESSAGE); });
-    // Once per turn of the event loop: thousands of windows reopened at start would otherwise
-    // repaint every mark thousands of times.
-    _open_marks_timer->setSingleShot(true);
-    _open_marks_timer->setInterval(0);
-    connect(_open_marks_timer, &QTimer::timeout, _table, &QuoteTable::update_open_marks);
-    connect(&_manager, &FloatManager::changed, _open_marks_timer, qOverload<>(&QTimer::start));
+    connect(&_manager, &FloatManager::changed, _table, &QuoteTable::update_open_marks);
     connect(&_manager, &FloatManager::hidden_changed, this, &MainWindow::_on_hidden_changed);
     connect(&_config, &ConfigStore::save_failed, this, &MainWindow::_on_save_failed);
-    connect(_table, &QTableWidget::cellDoubleClicked, this, &MainWindow::_on_cell_double_clicked);
-    connect(_table, &QTableWidget::customContextMenuRequested, this, &MainWindow::_on_table_menu);
-    // The marker concerns the stocks whose market is meant to be live (a US stock is not stale
-    // in the mainland's session) and every stock while the values are those of an earlier run.
-    // It follows the markets as they open and close.
-    _manager.set_stale_scope([this](const QString& code) { return _marks_stale(code); });
-    connect(_freshness, &QuoteFreshness::stale_changed, this, &MainWindow::_show_staleness);
-    connect(&_monitor, &QuoteMonitor::heartbeat, this, [this] {
-        if (_freshness->stale_since()) {
-            _show_staleness();
-        }
-    });
+    connect(_table, &QTableView::doubleClicked, this, &MainWindow::_on_cell_double_clicked);
+    connect(_table, &QTableView::customContextMenuRequested, this, &MainWindow::_on_table_menu);
+    connect(&_watch_list, &WatchList::dropped_by_edit, this, &MainWindow::_close_windows_of);
     connect(_act_settings, &QAction::triggered, this, &MainWindow::float_settings_requested);
     connect(_act_app_settings, &QAction::triggered, this, &MainWindow::app_settings_requested);
     connect(_act_toggle_visibility, &QAction::triggered, this, &MainWindow::boss_key_requested);
@@ -177,69 +142,18 @@ void MainWindow::_connect_signals() {
     connect(_act_undo, &QAction::triggered, _undo_offer,
             [this] { static_cast<void>(_undo_offer->take()); });
     connect(_undo_offer, &UndoOffer::offered_changed, _act_undo, &QAction::setEnabled);
-    connect(&_config, &ConfigStore::changed, this, &MainWindow::_on_config_changed);
     connect(&_config, &ConfigStore::external_edit_unreadable, this, [this] {
         _notifier.both(QStringLiteral("配置文件的外部修改无法读取，已另存为 config.json.bad"),
                        CONFIG_MESSAGE_MS, CONFIG_MESSAGE_MS);
     });
 }
 
-void MainWindow::_on_config_changed(Key key) {
-    if (key == Key::holdings) {
-        // The profit columns and the totals come and go with the holdings.
-        _rebuild_table();
-    } else if (key == Key::aliases) {
-        // A new display name shows at once, not at the next refresh.
-        _on_quotes_updated(_monitor.quotes());
-    } else if (key == Key::stocks) {
-        _follow_stored_stocks();
-    }
-}
-
-void MainWindow::_follow_stored_stocks() {
-    // The window's own writes leave the list as it is here; an edit of the file does not.
-    const QStringList stored = market_codes_only(_config.stocks());
-    if (stored == _stocks) {
-        return;
-    }
-    for (const QString& code : _stocks) {
-        if (!stored.contains(code)) {
-            for (const QString& field_name : stock_window_fields()) {
-                _manager.close({code, field_name});
-            }
+void MainWindow::_close_windows_of(const QStringList& codes) {
+    for (const QString& code : codes) {
+        for (const QString& field_name : stock_window_fields()) {
+            _manager.close({code, field_name});
         }
     }
-    _stocks = stored;
-    _sync_stocks();
-}
-
-// ---- watch list and table ----
-
-void MainWindow::_sync_stocks() {
-    _monitor.set_codes(_stocks);
-    _rebuild_table();
-}
-
-void MainWindow::_rebuild_table() {
-    _table->show_stocks(_stocks, _monitor.quotes());
-    _paint_stale_values();
-}
-
-void MainWindow::_on_quotes_updated(const QuoteSnapshot& quotes) {
-    // In the tray or minimised all day, rewriting a table nobody sees would be most of the work
-    // of a refresh: the newest snapshot waits for the next showing instead.
-    if (!isVisible() || isMinimized()) {
-        _unshown_quotes = quotes;
-        return;
-    }
-    _unshown_quotes.reset();
-    _table->show_quotes(quotes);
-}
-
-void MainWindow::_write_stocks() {
-    // Entries that are no market code were never listed here: they stay in the file, after
-    // the codes.
-    _config.set_stocks(_stocks, [](const QString& entry) { return is_market_code(entry); });
 }
 
 void MainWindow::_on_save_failed(const QString& reason) {
@@ -252,13 +166,9 @@ void MainWindow::_on_save_failed(const QString& reason) {
 }
 
 void MainWindow::_on_add_stock(const QString& code) {
-    if (_stocks.contains(code)) {
+    if (!_watch_list.add(code)) {
         return;
     }
-    _stocks.append(code);
-    _write_stocks();
-    _config.request_save();
-    _sync_stocks();
     _lookup->offer_taken();
     _notifier.status(QStringLiteral("已加入自选：%1").arg(strip_prefix(code)));
 }
@@ -279,18 +189,14 @@ void MainWindow::_remove_selected() {
     std::vector<RemovedStock> removed;
     QStringList names;
     for (const int row : rows) {
-        if (row < 0 || row >= _stocks.size()) {
+        const QString code = _model.code_at(row);
+        if (code.isEmpty()) {
             continue;
         }
-        const QString code = _stocks.at(row);
         names.prepend(_display_name(code));
         removed.push_back(RemovedStock::take(code, row, _config, _manager, _alerts));
-        _stocks.removeAt(row);
+        _watch_list.remove(code);
     }
-
-    _write_stocks();
-    _config.request_save();
-    _sync_stocks();
     // Left selected, the next row would go with the next Delete, without a word.
     _table->clearSelection();
     _table->setCurrentIndex(QModelIndex());
@@ -299,18 +205,15 @@ void MainWindow::_remove_selected() {
 }
 
 void MainWindow::_put_back(const std::vector<RemovedStock>& removed) {
-    // From the highest row down they were taken: from the lowest up each finds its place.
+    // From the highest row down they were taken: from the lowest up each finds its place. The
+    // row first, so that the windows reopened find their cells.
     for (auto stock = removed.rbegin(); stock != removed.rend(); ++stock) {
         // Added again meanwhile: what it has now stays.
-        if (_stocks.contains(stock->code())) {
-            continue;
+        if (_watch_list.insert(stock->row(), stock->code())) {
+            stock->put_back(_config, _manager, _alerts);
         }
-        _stocks.insert(std::min<qsizetype>(stock->row(), _stocks.size()), stock->code());
-        stock->put_back(_config, _manager, _alerts);
     }
-    _write_stocks();
     _config.request_save();
-    _sync_stocks();
     _notifier.status(QStringLiteral("已撤销删除"));
 }
 
@@ -321,8 +224,8 @@ QString MainWindow::_display_name(const QString& code) const {
                  : aliases.alias(code).value_or(strip_prefix(code));
 }
 
-void MainWindow::_on_cell_double_clicked(int row, int column) {
-    const std::optional<WindowKey> key = _table->window_key_at(row, column);
+void MainWindow::_on_cell_double_clicked(const QModelIndex& index) {
+    const std::optional<WindowKey> key = _table->window_key_at(index);
     if (!key) {
         return;
     }
@@ -336,14 +239,13 @@ void MainWindow::_on_cell_double_clicked(int row, int column) {
                               field_label(key->field)));
 }
 
-// ---- display names, price alerts and stale values ----
+// ---- display names, price alerts and holdings ----
 
 void MainWindow::_on_table_menu(const QPoint& position) {
-    const int row = _table->rowAt(position.y());
-    if (row < 0 || row >= _stocks.size()) {
+    const QString code = _model.code_at(_table->rowAt(position.y()));
+    if (code.isEmpty()) {
         return;
     }
-    const QString code = _stocks.at(row);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("row_menu"));
     connect(menu.addAction(QStringLiteral("设置别名…")), &QAction::triggered, this,
@@ -415,26 +317,6 @@ void MainWindow::_edit_holding(const QString& code) {
                          : QStringLiteral("已设置 %1 的持仓").arg(strip_prefix(code)));
 }
 
-bool MainWindow::_marks_stale(const QString& code) const {
-    if (const std::optional<QString> currency = total_currency(code)) {
-        // A total is stale when one of the prices it sums is.
-        return std::any_of(_stocks.begin(), _stocks.end(), [&](const QString& stock) {
-            return currency_of(stock) == *currency && _config.holding(stock) && _marks_stale(stock);
-        });
-    }
-    return _freshness->showing_cached() || _monitor.is_live(code);
-}
-
-void MainWindow::_show_staleness() {
-    _manager.set_stale(_freshness->stale_marker());
-    _paint_stale_values();
-}
-
-void MainWindow::_paint_stale_values() {
-    _table->paint_stale_values(_freshness->stale_marker(),
-                               [this](const QString& code) { return _marks_stale(code); });
-}
-
 // ---- tray and lifecycle ----
 
 void MainWindow::hide_with_dialogs() {
@@ -472,15 +354,15 @@ void MainWindow::_on_hidden_changed(bool hidden) {
                                            : QStringLiteral("隐藏所有悬浮窗"));
 }
 
-void MainWindow::_toggle_main() {
+void MainWindow::toggle_main() {
     if (isVisible() && !isMinimized()) {
         hide();
     } else {
-        _show_main();
+        show_main();
     }
 }
 
-void MainWindow::_show_main() {
+void MainWindow::show_main() {
     const bool was_hidden = !isVisible();
     showNormal();
     // The window manager places a window shown again anew: it goes back where it was.
@@ -496,25 +378,6 @@ void MainWindow::_show_main() {
             dialog->raise();
             dialog->activateWindow();
         }
-    }
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    _show_unshown_quotes();
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        _show_unshown_quotes();
-    }
-}
-
-void MainWindow::_show_unshown_quotes() {
-    if (_unshown_quotes && isVisible() && !isMinimized()) {
-        const QuoteSnapshot quotes = *std::exchange(_unshown_quotes, std::nullopt);
-        _on_quotes_updated(quotes);
     }
 }
 

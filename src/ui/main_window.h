@@ -7,46 +7,45 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <optional>
 #include <vector>
 
-#include "config/keys.h"
-#include "market/quote.h"
-#include "ui/floating/window_key.h"
-#include "ui/notifier.h"
-#include "ui/quote_table.h"
+#include "model/window_key.h"
 #include "ui/removed_stock.h"
 
 class ConfigStore;
 class FloatManager;
+class Notifier;
 class PriceAlerts;
 class QAction;
 class QCloseEvent;
-class QTimer;
 class QToolBar;
-class QuoteFreshness;
 class QuoteMonitor;
+class QuoteTable;
+class QuoteTableModel;
 class StockLookup;
 class TrayIcon;
 class UndoOffer;
+class WatchList;
 
-// The program's one regular window: the watch list, the live quote table and the editing of
-// display names, price levels and holdings. While a stock is held the table adds its profits
-// and, below the stocks, one row of totals per currency. Its toolbar and the tray's menu ask for
+// The program's one regular window: the look-up, the quote table over the table's model, and
+// the editing of the watch list, display names, price levels and holdings. Its toolbar asks for
 // the rest, which the application's controllers do. Closing it hides it while the tray icon is
 // shown; without one it asks to quit, so that the program is never left running out of reach.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(ConfigStore& config, QuoteMonitor& monitor, FloatManager& manager,
-               PriceAlerts& alerts, TrayIcon& tray, QWidget* parent = nullptr);
+    MainWindow(ConfigStore& config, WatchList& watch_list, QuoteTableModel& model,
+               QuoteMonitor& monitor, FloatManager& manager, PriceAlerts& alerts,
+               const TrayIcon& tray, Notifier& notifier, QWidget* parent = nullptr);
 
-    // Tells the user in this window's status bar, a tray balloon or both.
-    Notifier& notifier() { return _notifier; }
     // Hides the window and the panels open over it, which come back with it.
     void hide_with_dialogs();
+    // Shows the window where it was, with the panels that were hidden with it, in front.
+    void show_main();
+    // Hidden, or shown in front: a click on the tray icon.
+    void toggle_main();
     // Where the window stands (top-left of its frame) and its inside's size, shown or not.
     QRect place() const;
     // Puts the window at a place kept from an earlier run, before it is first shown.
@@ -65,59 +64,42 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void _build_toolbar();
     void _build_central();
-    void _connect_tray();
     void _connect_signals();
 
-    void _sync_stocks();
-    void _rebuild_table();
-    void _show_unshown_quotes();
-    void _on_quotes_updated(const QuoteSnapshot& quotes);
-    void _write_stocks();
     void _on_save_failed(const QString& reason);
-    void _on_config_changed(Key key);
-    // Takes the watch list as the file now has it, closing the windows of stocks it dropped.
-    void _follow_stored_stocks();
-
     void _on_add_stock(const QString& code);
     void _remove_selected();
     void _put_back(const std::vector<RemovedStock>& removed);
+    // The windows of stocks that an edit of the file took off the list close.
+    void _close_windows_of(const QStringList& codes);
     // The alias when one is set, else the provider's name, else the code.
     QString _display_name(const QString& code) const;
-    void _on_cell_double_clicked(int row, int column);
+    void _on_cell_double_clicked(const QModelIndex& index);
 
     void _on_table_menu(const QPoint& position);
     void _edit_alias(const QString& code);
     void _edit_alerts(const QString& code);
     void _edit_holding(const QString& code);
-    bool _marks_stale(const QString& code) const;
-    void _show_staleness();
-    void _paint_stale_values();
 
     void _on_hidden_changed(bool hidden);
-    void _toggle_main();
-    void _show_main();
 
     ConfigStore& _config;
+    WatchList& _watch_list;
+    QuoteTableModel& _model;
     QuoteMonitor& _monitor;
     FloatManager& _manager;
     PriceAlerts& _alerts;
-    TrayIcon& _tray;
-    Notifier _notifier;
-    QuoteFreshness* _freshness = nullptr;
+    const TrayIcon& _tray;
+    Notifier& _notifier;
 
-    QStringList _stocks;
     bool _tray_tip_shown = false;
     // A failed save is told by a balloon once per run, in the status bar every time.
     bool _save_failure_told = false;
-    // The newest snapshot that arrived while the window was out of sight, for its next showing.
-    std::optional<QuoteSnapshot> _unshown_quotes;
     // Where the window stood when it was last hidden: it comes back there.
     std::optional<QPoint> _place_when_hidden;
     // The panels that the boss key hid with the window, shown again with it.
@@ -134,5 +116,4 @@ private:
     UndoOffer* _undo_offer = nullptr;
     StockLookup* _lookup = nullptr;
     QuoteTable* _table = nullptr;
-    QTimer* _open_marks_timer = new QTimer(this);
 };

@@ -1,13 +1,11 @@
 #include "ui/notifier.h"
 
-#include <QStatusBar>
-
 #include "ui/tray_icon.h"
 
-Notifier::Notifier(QStatusBar& status_bar, TrayIcon& tray) : _status_bar(status_bar), _tray(tray) {}
+Notifier::Notifier(TrayIcon& tray, QObject* parent) : QObject(parent), _tray(tray) {}
 
 void Notifier::status(const QString& text, int msec) {
-    _status_bar.showMessage(text, msec);
+    emit status_shown(text, msec);
 }
 
 void Notifier::balloon(const QString& text, int msec) {

@@ -1,64 +1,55 @@
 #pragma once
 
 #include <QColor>
-#include <QString>
-#include <QStringList>
-#include <QTableWidget>
-#include <functional>
+#include <QIdentityProxyModel>
+#include <QTableView>
 #include <optional>
 
-#include "market/quote.h"
-#include "ui/floating/window_key.h"
+#include "model/window_key.h"
 
-class ConfigStore;
 class FloatManager;
-class HoldingProfits;
+class QTimer;
+class QuoteTableModel;
 
 // Background of a table cell whose floating window is open: a faint blue.
 inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
 
-// Text of the table's value cells while the values are stale.
-inline const QColor STALE_VALUE_COLOR(0x88, 0x88, 0x88);
+// The cells of the quote table's model with the marks of the open floating windows: a faint
+// blue background where a cell's window is open.
+class OpenWindowMarks final : public QIdentityProxyModel {
+    Q_OBJECT
 
-// The caption of the rows of totals.
-inline constexpr char TOTAL_CAPTION[] = "合计";
-
-// The main window's quote table: a row per watched stock with the display fields, and while a
-// stock is held the profit columns and, below the stocks, one row of totals per currency. It
-// marks the cells whose floating window is open and greys the values that stopped being live.
-class QuoteTable final : public QTableWidget {
 public:
-    QuoteTable(ConfigStore& config, FloatManager& manager, QWidget* parent = nullptr);
+    OpenWindowMarks(QuoteTableModel& model, const FloatManager& manager, QObject* parent = nullptr);
 
-    // Rows for these stocks, every cell made anew with the texts of these quotes.
-    void show_stocks(const QStringList& stocks, const QuoteSnapshot& quotes);
-    // The texts of newer quotes, written into the items there are: the selection and the open
-    // marks stay with them.
-    void show_quotes(const QuoteSnapshot& quotes);
-    // The floating window of a cell; none for a cell that opens none.
-    std::optional<WindowKey> window_key_at(int row, int column) const;
-    void update_open_marks();
-    // Greys the values of each row whose code `is_stale` names and gives them the marker as
-    // their tooltip; without a marker every value shows as live.
-    void paint_stale_values(const std::optional<QString>& marker,
-                            const std::function<bool(const QString&)>& is_stale);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Tells the views that windows opened or closed.
+    void update_marks();
 
 private:
-    // The captions of `columns`, when they are not those shown.
-    void _set_columns(const QStringList& columns);
-    QString _cell_text(const QString& code, const QString& field, const Quote* quote,
-                       const HoldingProfits& profits) const;
-    // The texts of the rows of totals, made anew or written into their items.
-    void _write_total_rows(const HoldingProfits& profits, bool make_items);
-    // The stock's code of a row, or the code of a row of totals; empty for any other row.
-    QString _row_code(int row) const;
+    const FloatManager& _manager;
+};
 
-    ConfigStore& _config;
-    FloatManager& _manager;
-    QStringList _stocks;
-    // The fields shown as columns: the display fields, and the profit ones while a stock is
-    // held.
-    QStringList _columns;
-    // One row of totals each, after the rows of the stocks.
-    QStringList _total_currencies;
+// The main window's quote table: a view of the model's rows of stocks and of totals, selected
+// by row, with the open floating windows marked. Its name column fits the names, the others
+// share the rest of the width.
+class QuoteTable final : public QTableView {
+    Q_OBJECT
+
+public:
+    QuoteTable(QuoteTableModel& model, const FloatManager& manager, QWidget* parent = nullptr);
+
+    // The floating window of a cell; none for a cell that opens none.
+    std::optional<WindowKey> window_key_at(const QModelIndex& index) const;
+    // The marks once per turn of the event loop: thousands of windows reopened at a start would
+    // otherwise repaint every mark thousands of times.
+    void update_open_marks();
+
+protected:
+    void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                     const QList<int>& roles) override;
+
+private:
+    OpenWindowMarks* _marks;
+    QTimer* _marks_timer;
 };

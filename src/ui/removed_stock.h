@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "ui/floating/window_key.h"
+#include "model/window_key.h"
 
 class ConfigStore;
 class FloatManager;

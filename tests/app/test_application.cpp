@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include "app/application.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
+#include "model/quote_table_model.h"
 #include "platform/hotkey.h"
 #include "quote_sim.h"
 #include "support/files.h"
@@ -22,6 +22,7 @@
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
 #include "ui/main_window.h"
+#include "ui/quote_table.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -58,8 +59,7 @@ private slots:
     void closing_the_window_without_tray_quits();
     void a_run_that_uses_no_alias_or_alert_leaves_the_file_unchanged();
     void an_alias_shows_from_the_start();
-    void a_reply_ends_alike_whichever_takes_it_first_data();
-    void a_reply_ends_alike_whichever_takes_it_first();
+    void a_reply_shows_alike_in_the_table_and_the_windows();
     void the_previous_days_close_fires_no_alert();
     void a_us_stock_is_judged_by_new_yorks_day();
     void the_schedule_follows_the_stored_interval();
@@ -196,8 +196,8 @@ void TestApplication::an_alias_shows_from_the_start() {
     Application program(*qApp, setup.path);
     program.start();
     QTRY_VERIFY_WITH_TIMEOUT(program.monitor->quotes().size() == 1, 5000);
-    auto* table = program.window->findChild<QTableWidget*>(QStringLiteral("quote_table"));
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("甲"));
+    auto* table = program.window->findChild<QuoteTable*>(QStringLiteral("quote_table"));
+    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("甲"));
     FloatWindow* name_window = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* window = qobject_cast<FloatWindow*>(widget); window && window->isVisible()) {
@@ -240,52 +240,42 @@ void TestApplication::a_us_stock_is_judged_by_new_yorks_day() {
     QCOMPARE(rig.status(), QStringLiteral("\u2068苹果\u2069 现价 185.14，高于 100.00"));
 }
 
-void TestApplication::a_reply_ends_alike_whichever_takes_it_first_data() {
-    QTest::addColumn<bool>("windows_first");
-    QTest::newRow("table first, as in the program") << false;
-    QTest::newRow("floating windows first") << true;
-}
-
-// The table and the floating windows take each reply through connections of their own: what
-// either shows, with aliases, alerts, open marks and stale values, must not hang on their order.
-void TestApplication::a_reply_ends_alike_whichever_takes_it_first() {
-    QFETCH(bool, windows_first);
-    WindowRig rig(
-        Json{{"stocks", {"sh600519", "sz000001"}},
-             {"aliases", {{"sh600519", "甲"}}},
-             {"alerts", {{"sh600519", {{"above", 1000}}}}}},
-        windows_first ? WindowRig::QuoteOrder::WindowsFirst : WindowRig::QuoteOrder::TableFirst);
+// The table and the floating windows show the same cells of one model: with aliases, alerts,
+// open marks and stale values, a reply ends the same in both.
+void TestApplication::a_reply_shows_alike_in_the_table_and_the_windows() {
+    WindowRig rig(Json{{"stocks", {"sh600519", "sz000001"}},
+                       {"aliases", {{"sh600519", "甲"}}},
+                       {"alerts", {{"sh600519", {{"above", 1000}}}}}});
     rig.window->show();
     const WindowKey name{"sh600519", "name"};
     const WindowKey price{"sh600519", "price"};
     rig.manager->open(name);
     rig.manager->open(price);
-    QTableWidget* table = rig.table();
 
     rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
                            make_quote("sz000001", QStringLiteral("平安银行"), "10.50")}));
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("甲"));
-    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1309.88"));
-    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("平安银行"));
+    QCOMPARE(rig.text(0, 0), QStringLiteral("甲"));
+    QCOMPARE(rig.text(0, 2), QStringLiteral("1309.88"));
+    QCOMPARE(rig.text(1, 0), QStringLiteral("平安银行"));
     QCOMPARE(rig.floating(name)->text(), QStringLiteral("甲"));
     QCOMPARE(rig.floating(price)->text(), QStringLiteral("1309.88"));
     QCOMPARE(rig.floating(price)->detail(),
              QStringLiteral("\u2068甲\u2069  600519  1309.88  +1.25%  +0.50"));
     QCOMPARE(rig.status(), QStringLiteral("\u2068甲\u2069 现价 1309.88，高于 1000.00"));
     QVERIFY(rig.floating(name)->flashing() && rig.floating(price)->flashing());
-    QTRY_COMPARE(table->item(0, 2)->background().color(), OPEN_MARK_COLOR);
-    QCOMPARE(table->item(1, 2)->background().style(), Qt::NoBrush);
+    QTRY_COMPARE(rig.background(0, 2).color(), OPEN_MARK_COLOR);
+    QCOMPARE(rig.background(1, 2).style(), Qt::NoBrush);
 
     // An hour of failed requests, then a reply again.
     rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0)));
     emit rig.fetcher->failed(QStringLiteral("超时"));
     rig.monitor->stop();
-    QCOMPARE(table->item(0, 2)->foreground().color(), STALE_VALUE_COLOR);
+    QCOMPARE(rig.foreground(0, 2).color(), STALE_VALUE_COLOR);
     QVERIFY(rig.floating(price)->detail().contains(QStringLiteral(" · 停在 ")));
-    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1309.88"));
+    QCOMPARE(rig.text(0, 2), QStringLiteral("1309.88"));
     rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1310.00")}));
-    QCOMPARE(table->item(0, 2)->foreground().style(), Qt::NoBrush);
-    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1310.00"));
+    QCOMPARE(rig.foreground(0, 2).style(), Qt::NoBrush);
+    QCOMPARE(rig.text(0, 2), QStringLiteral("1310.00"));
     QCOMPARE(rig.floating(price)->detail(),
              QStringLiteral("\u2068甲\u2069  600519  1310.00  +1.25%  +0.50"));
 }

@@ -6,14 +6,18 @@
 #include "app/application.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
+#include "model/quote_table_model.h"
+#include "model/watch_list.h"
 #include "platform/hotkey.h"
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
+#include "ui/notifier.h"
+#include "ui/quote_table.h"
 #include "ui/tray_icon.h"
 
-WindowRig::WindowRig(const Json& document, QuoteOrder order) {
+WindowRig::WindowRig(const Json& document) {
     QVERIFY(sim.listen());
     path = dir.filePath(QStringLiteral("config.json"));
     QVERIFY(write_json(path, document));
@@ -24,27 +28,24 @@ WindowRig::WindowRig(const Json& document, QuoteOrder order) {
     config->load();
     fetcher = std::make_unique<QuoteFetcher>(nullptr, 2000);
     monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 1, nullptr, &clock);
-    manager = std::make_unique<FloatManager>(*config);
+    watch_list = std::make_unique<WatchList>(*config);
+    app::follow_watch_list(*watch_list, *monitor);
+    model = std::make_unique<QuoteTableModel>(*config, *watch_list, *monitor);
+    manager = std::make_unique<FloatManager>(*config, *model);
     auto backend = std::make_unique<FakeHotkeyBackend>();
     fake_hotkey = backend.get();
     hotkey = std::make_unique<GlobalHotkey>(qApp, std::move(backend));
     tray = std::make_unique<TrayIcon>(QIcon());
+    notifier = std::make_unique<Notifier>(*tray);
     alerts = std::make_unique<PriceAlerts>(*config);
-    const auto feed_windows = [this] {
-        QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
-                         &FloatManager::set_quotes);
-    };
-    if (order == QuoteOrder::WindowsFirst) {
-        feed_windows();
-    }
-    window = std::make_unique<MainWindow>(*config, *monitor, *manager, *alerts, *tray);
-    alert_firing = std::make_unique<PriceAlertController>(*monitor, *alerts, *config, *manager,
-                                                          window->notifier());
-    boss_key = std::make_unique<BossKeyController>(*hotkey, *manager, *config, *window);
-    float_settings = std::make_unique<FloatSettingsController>(*config, *manager, *hotkey, *window);
-    if (order == QuoteOrder::TableFirst) {
-        feed_windows();
-    }
+    window = std::make_unique<MainWindow>(*config, *watch_list, *model, *monitor, *manager, *alerts,
+                                          *tray, *notifier);
+    alert_firing =
+        std::make_unique<PriceAlertController>(*monitor, *alerts, *config, *manager, *notifier);
+    boss_key = std::make_unique<BossKeyController>(*hotkey, *manager, *config, *window, *notifier);
+    float_settings =
+        std::make_unique<FloatSettingsController>(*config, *manager, *hotkey, *window, *notifier);
+    app::connect_tray(*tray, *window, *manager, *float_settings);
     app::follow_stored_refresh_settings(*config, *monitor);
 }
 
@@ -53,13 +54,56 @@ WindowRig::~WindowRig() {
     boss_key.reset();
     alert_firing.reset();
     window.reset();
+    notifier.reset();
     tray.reset();
     hotkey.reset();
     manager.reset();
+    model.reset();
+    watch_list.reset();
 }
 
-QTableWidget* WindowRig::table() const {
-    return find<QTableWidget>("quote_table");
+QuoteTable* WindowRig::table() const {
+    return find<QuoteTable>("quote_table");
+}
+
+QModelIndex WindowRig::cell(int row, int column) const {
+    return table()->model()->index(row, column);
+}
+
+QBrush WindowRig::foreground(int row, int column) const {
+    return cell(row, column).data(Qt::ForegroundRole).value<QBrush>();
+}
+
+QBrush WindowRig::background(int row, int column) const {
+    return cell(row, column).data(Qt::BackgroundRole).value<QBrush>();
+}
+
+int WindowRig::rows() const {
+    return table()->model()->rowCount();
+}
+
+int WindowRig::columns() const {
+    return table()->model()->columnCount();
+}
+
+QStringList WindowRig::captions() const {
+    QStringList captions;
+    for (int column = 0; column < columns(); ++column) {
+        captions << table()->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    return captions;
+}
+
+QStringList WindowRig::row_texts(int row) const {
+    QStringList texts;
+    for (int column = 0; column < columns(); ++column) {
+        texts << text(row, column);
+    }
+    return texts;
+}
+
+void WindowRig::double_click(int row, int column) {
+    emit table()->doubleClicked(cell(row, column));
 }
 
 QString WindowRig::status() const {

@@ -2,10 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QMenu>
+#include <QModelIndex>
 #include <QRect>
 #include <QString>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -18,39 +19,49 @@
 #include "config/store.h"
 #include "market/price_alerts.h"
 #include "market/quote.h"
+#include "model/window_key.h"
 #include "quote_sim.h"
 #include "support/fake_clock.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
-#include "ui/floating/window_key.h"
 #include "ui/main_window.h"
+#include "ui/quote_table.h"
 
 class FakeHotkeyBackend;
 class FloatManager;
 class FloatWindow;
 class GlobalHotkey;
 class QSystemTrayIcon;
+class Notifier;
 class QuoteFetcher;
 class QuoteMonitor;
+class QuoteTableModel;
 class TrayIcon;
+class WatchList;
 
 // The main window with everything it talks to and the controllers between them, wired as the
 // application wires them, against the simulator on 127.0.0.1, a fake clock, a fake boss-key
 // backend (no key registered) and a configuration in a temporary folder.
 struct WindowRig {
-    // Which of the two takes a reply first: the table, as in the program, or the floating
-    // windows.
-    enum class QuoteOrder { TableFirst, WindowsFirst };
-
-    explicit WindowRig(const Json& document = Json::object(),
-                       QuoteOrder order = QuoteOrder::TableFirst);
+    explicit WindowRig(const Json& document = Json::object());
     ~WindowRig();
 
     template <typename T>
     T* find(const char* name) const {
         return window->findChild<T*>(QLatin1String(name));
     }
-    QTableWidget* table() const;
+    QuoteTable* table() const;
+    // The table's cells as the view has them, open marks included.
+    QModelIndex cell(int row, int column) const;
+    QString text(int row, int column) const { return cell(row, column).data().toString(); }
+    QBrush foreground(int row, int column) const;
+    QBrush background(int row, int column) const;
+    int rows() const;
+    int columns() const;
+    QStringList captions() const;
+    QStringList row_texts(int row) const;
+    // A double click on a cell, as the view reports it.
+    void double_click(int row, int column);
     QString status() const;
     QAction* toolbar_action(const QString& text) const;
     Json saved_document() const;
@@ -82,8 +93,8 @@ struct WindowRig {
                 open_dialog->reject();
             }
         });
-        const QRect cell = table()->visualItemRect(table()->item(row, 0));
-        emit table()->customContextMenuRequested(cell.center());
+        const QRect cell_place = table()->visualRect(cell(row, 0));
+        emit table()->customContextMenuRequested(cell_place.center());
         return dialog.seen();
     }
 
@@ -98,9 +109,12 @@ struct WindowRig {
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<QuoteFetcher> fetcher;
     std::unique_ptr<QuoteMonitor> monitor;
+    std::unique_ptr<WatchList> watch_list;
+    std::unique_ptr<QuoteTableModel> model;
     std::unique_ptr<FloatManager> manager;
     std::unique_ptr<GlobalHotkey> hotkey;
     std::unique_ptr<TrayIcon> tray;
+    std::unique_ptr<Notifier> notifier;
     std::unique_ptr<PriceAlerts> alerts;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<PriceAlertController> alert_firing;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,13 +18,13 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "config/store.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
+#include "model/quote_table_model.h"
 #include "support/files.h"
 #include "support/window_rig.h"
 #include "ui/dialogs/holding_dialog.h"
@@ -31,6 +32,8 @@
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
 #include "ui/main_window.h"
+#include "ui/notifier.h"
+#include "ui/quote_table.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -90,7 +93,7 @@ private slots:
     void add_and_remove_save_and_drop_window_records();
     void a_removal_leaves_no_row_selected();
     void remove_without_selection_says_so();
-    void updates_keep_items_selection_and_marks();
+    void updates_keep_selection_and_marks();
     void window_out_of_sight_catches_up_when_shown();
     void close_hides_into_tray();
     void close_without_tray_asks_to_quit();
@@ -139,18 +142,26 @@ void TestMainWindow::builds_title_toolbar_and_table() {
                                       "悬浮窗设置\u2026", "程序设置\u2026", "-", "退出"}));
     QCOMPARE(rig.tray_icon()->toolTip(), QStringLiteral("Lanmoor（单击显示/隐藏）"));
 
-    QTableWidget* table = rig.table();
-    QCOMPARE(table->rowCount(), 2);
-    QStringList captions;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        captions << table->horizontalHeaderItem(column)->text();
-    }
-    QCOMPARE(captions, (QStringList{"股票名称", "股票代码", "现价", "涨跌额", "涨跌幅"}));
+    QCOMPARE(rig.rows(), 2);
+    QCOMPARE(rig.captions(), (QStringList{"股票名称", "股票代码", "现价", "涨跌额", "涨跌幅"}));
     // No quote yet: the bare digits in the code column, placeholders elsewhere.
-    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("300750"));
-    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("--"));
-    QCOMPARE(table->item(1, 4)->text(), QStringLiteral("--"));
-    QCOMPARE(table->item(1, 2)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(rig.text(1, 1), QStringLiteral("300750"));
+    QCOMPARE(rig.text(1, 0), QStringLiteral("--"));
+    QCOMPARE(rig.text(1, 4), QStringLiteral("--"));
+    QCOMPARE(rig.cell(1, 2).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignRight | Qt::AlignVCenter));
+    // Selected by whole rows, one at a time, never edited; the names fit their column, the
+    // other columns share the rest.
+    QuoteTable* table = rig.table();
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(table->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(table->alternatingRowColors());
+    QVERIFY(table->verticalHeader()->isHidden());
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    for (int column = 1; column < rig.columns(); ++column) {
+        QCOMPARE(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Stretch);
+    }
 }
 
 void TestMainWindow::look_up_texts_data() {
@@ -284,12 +295,12 @@ void TestMainWindow::adds_an_index_and_stocks_abroad() {
     // One request for all three, under the names the provider knows.
     rig.window->show();
     rig.monitor->start();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.table()->item(2, 0)->text(), QStringLiteral("苹果"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.text(2, 0), QStringLiteral("苹果"), 5000);
     rig.monitor->stop();
     QCOMPARE(rig.sim.requests().last().codes(), (QStringList{"sh000001", "r_hk00700", "usAAPL"}));
     QStringList shown;
     for (int row = 0; row < 3; ++row) {
-        shown << rig.table()->item(row, 0)->text() + ' ' + rig.table()->item(row, 1)->text();
+        shown << rig.text(row, 0) + ' ' + rig.text(row, 1);
     }
     QCOMPARE(shown, (QStringList{"上证指数 000001", "腾讯控股 00700", "苹果 AAPL"}));
 }
@@ -316,20 +327,20 @@ void TestMainWindow::add_and_remove_save_and_drop_window_records() {
     QCOMPARE(rig.status(), QStringLiteral("已加入自选：600519"));
     QVERIFY(!rig.add_button()->isEnabled());
     QCOMPARE(rig.saved_stocks(), (QStringList{"sz300750", "sh600519"}));
-    QCOMPARE(rig.table()->rowCount(), 2);
-    QCOMPARE(rig.table()->item(1, 1)->text(), QStringLiteral("600519"));
+    QCOMPARE(rig.rows(), 2);
+    QCOMPARE(rig.text(1, 1), QStringLiteral("600519"));
 
     // Open two of its windows, then remove the stock.
     rig.window->show();
-    emit rig.table()->cellDoubleClicked(1, 2);
-    emit rig.table()->cellDoubleClicked(1, 4);
+    rig.double_click(1, 2);
+    rig.double_click(1, 4);
     QVERIFY(rig.manager->is_open({"sh600519", "price"}));
     rig.table()->selectRow(1);
     rig.toolbar_action(QStringLiteral("删除自选"))->trigger();
 
     QCOMPARE(rig.find<QLabel>("undo_text")->text(), QStringLiteral("已删除 600519"));
     QCOMPARE(rig.saved_stocks(), QStringList{"sz300750"});
-    QCOMPARE(rig.table()->rowCount(), 1);
+    QCOMPARE(rig.rows(), 1);
     QVERIFY(rig.manager->open_keys().isEmpty());
     const Json windows = rig.saved_document()["windows"];
     QVERIFY2(windows == Json({{"sz300750|price", {{"open", false}, {"x", 10}, {"y", 20}}}}),
@@ -359,33 +370,33 @@ void TestMainWindow::remove_without_selection_says_so() {
     QCOMPARE(rig.status(), QStringLiteral("请先选中要删除的自选股"));
 }
 
-void TestMainWindow::updates_keep_items_selection_and_marks() {
+void TestMainWindow::updates_keep_selection_and_marks() {
     Rig rig(Json{{"stocks", {"sh600519", "sz300750"}}});
     rig.window->show();
     rig.table()->selectRow(1);
-    emit rig.table()->cellDoubleClicked(1, 2);
+    rig.double_click(1, 2);
     QCOMPARE(rig.status(), QStringLiteral("已开启悬浮窗：300750 现价"));
-    QTableWidgetItem* price = rig.table()->item(1, 2);
-    QTRY_COMPARE(price->background().color(), OPEN_MARK_COLOR);
+    QTRY_COMPARE(rig.background(1, 2).color(), OPEN_MARK_COLOR);
 
     QuoteSnapshot quotes;
     quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("268.50")));
     quotes.insert(make_quote("sh000001", QStringLiteral("上证指数"), QStringLiteral("3000.00")));
+    QSignalSpy resets(rig.table()->model(), &QAbstractItemModel::modelReset);
     emit rig.monitor->quotes_updated(quotes);
 
-    QCOMPARE(rig.table()->item(1, 2), price);
-    QCOMPARE(price->text(), QStringLiteral("268.50"));
-    QCOMPARE(rig.table()->item(1, 4)->text(), QStringLiteral("+1.25%"));
-    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("--"));
-    QCOMPARE(rig.table()->rowCount(), 2);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(rig.text(1, 2), QStringLiteral("268.50"));
+    QCOMPARE(rig.text(1, 4), QStringLiteral("+1.25%"));
+    QCOMPARE(rig.text(0, 2), QStringLiteral("--"));
+    QCOMPARE(rig.rows(), 2);
     QCOMPARE(rig.table()->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(rig.table()->selectionModel()->selectedRows().first().row(), 1);
-    QCOMPARE(price->background().color(), OPEN_MARK_COLOR);
-    QCOMPARE(rig.table()->item(1, 1)->background().style(), Qt::NoBrush);
+    QCOMPARE(rig.background(1, 2).color(), OPEN_MARK_COLOR);
+    QCOMPARE(rig.background(1, 1).style(), Qt::NoBrush);
 
-    emit rig.table()->cellDoubleClicked(1, 2);
+    rig.double_click(1, 2);
     QCOMPARE(rig.status(), QStringLiteral("已关闭悬浮窗：300750 现价"));
-    QTRY_COMPARE(price->background().style(), Qt::NoBrush);
+    QTRY_COMPARE(rig.background(1, 2).style(), Qt::NoBrush);
 }
 
 void TestMainWindow::window_out_of_sight_catches_up_when_shown() {
@@ -394,13 +405,13 @@ void TestMainWindow::window_out_of_sight_catches_up_when_shown() {
     quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("268.50")));
     emit rig.monitor->quotes_updated(quotes);
     rig.window->show();
-    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("268.50"));
+    QCOMPARE(rig.text(0, 2), QStringLiteral("268.50"));
 
     rig.window->showMinimized();
     quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("270.00")));
     emit rig.monitor->quotes_updated(quotes);
     rig.window->showNormal();
-    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("270.00"));
+    QCOMPARE(rig.text(0, 2), QStringLiteral("270.00"));
 
     rig.window->hide();
     quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("271.20")));
@@ -408,7 +419,7 @@ void TestMainWindow::window_out_of_sight_catches_up_when_shown() {
     quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("271.30")));
     emit rig.monitor->quotes_updated(quotes);
     rig.window->show();
-    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("271.30"));
+    QCOMPARE(rig.text(0, 2), QStringLiteral("271.30"));
 }
 
 void TestMainWindow::close_hides_into_tray() {
@@ -455,9 +466,9 @@ void TestMainWindow::alias_from_the_row_menu_shows_everywhere_at_once() {
     rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
                            make_quote("sz000001", QStringLiteral("平安银行"), "10.50")}));
     rig.manager->open({"sh600519", "name"});
-    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("甲"));
+    QCOMPARE(rig.text(0, 0), QStringLiteral("甲"));
     QCOMPARE(rig.floating({"sh600519", "name"})->text(), QStringLiteral("甲"));
-    QCOMPARE(rig.table()->item(1, 0)->text(), QStringLiteral("平安银行"));
+    QCOMPARE(rig.text(1, 0), QStringLiteral("平安银行"));
 
     QCOMPARE(rig.use_row_menu<QInputDialog>(
                  0, QStringLiteral("设置别名…"),
@@ -472,20 +483,20 @@ void TestMainWindow::alias_from_the_row_menu_shows_everywhere_at_once() {
                  }),
              1);
     QCOMPARE(rig.status(), QStringLiteral("已将 600519 显示为「\u2068乙\u2069」"));
-    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("乙"));
+    QCOMPARE(rig.text(0, 0), QStringLiteral("乙"));
     QCOMPARE(rig.floating({"sh600519", "name"})->text(), QStringLiteral("乙"));
     QVERIFY(rig.saved_document()["aliases"] == (Json{{"sh600519", "乙"}}));
 
     // Cancel changes nothing; an empty name brings the provider's back and empties the file.
     rig.use_row_menu<QInputDialog>(0, QStringLiteral("设置别名…"),
                                    [](QInputDialog* dialog) { dialog->reject(); });
-    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("乙"));
+    QCOMPARE(rig.text(0, 0), QStringLiteral("乙"));
     rig.use_row_menu<QInputDialog>(0, QStringLiteral("设置别名…"), [](QInputDialog* dialog) {
         dialog->setTextValue(QString());
         dialog->accept();
     });
     QCOMPARE(rig.status(), QStringLiteral("已恢复 600519 的原名"));
-    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("贵州茅台"));
+    QCOMPARE(rig.text(0, 0), QStringLiteral("贵州茅台"));
     QCOMPARE(rig.floating({"sh600519", "name"})->text(), QStringLiteral("贵州茅台"));
     QVERIFY(!rig.saved_document().contains("aliases"));
 }
@@ -497,12 +508,12 @@ void TestMainWindow::table_and_windows_follow_aliases_however_written() {
                            make_quote("sz000001", QStringLiteral("平安银行"), "10.50")}));
     rig.manager->open({"sz000001", "name"});
     rig.config->set_alias("sz000001", QStringLiteral("丙"));
-    QCOMPARE(rig.table()->item(1, 0)->text(), QStringLiteral("丙"));
+    QCOMPARE(rig.text(1, 0), QStringLiteral("丙"));
     QCOMPARE(rig.floating({"sz000001", "name"})->text(), QStringLiteral("丙"));
-    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("贵州茅台"));
+    QCOMPARE(rig.text(0, 0), QStringLiteral("贵州茅台"));
 
     rig.config->remove_alias("sz000001");
-    QCOMPARE(rig.table()->item(1, 0)->text(), QStringLiteral("平安银行"));
+    QCOMPARE(rig.text(1, 0), QStringLiteral("平安银行"));
     QCOMPARE(rig.floating({"sz000001", "name"})->text(), QStringLiteral("平安银行"));
 }
 
@@ -568,22 +579,6 @@ void TestMainWindow::price_alert_fires_once_and_is_set_from_the_row_menu() {
 
 namespace {
 
-QStringList captions_of(const QTableWidget& table) {
-    QStringList captions;
-    for (int column = 0; column < table.columnCount(); ++column) {
-        captions << table.horizontalHeaderItem(column)->text();
-    }
-    return captions;
-}
-
-QStringList row_texts(const QTableWidget& table, int row) {
-    QStringList texts;
-    for (int column = 0; column < table.columnCount(); ++column) {
-        texts << table.item(row, column)->text();
-    }
-    return texts;
-}
-
 // Types the holding into the dialog of a row's menu and confirms it.
 void set_holding(Rig& rig, int row, int shares, const QString& cost) {
     QCOMPARE(rig.use_row_menu<HoldingDialog>(
@@ -611,9 +606,8 @@ void TestMainWindow::a_holding_from_the_row_menu_adds_profits_totals_and_their_w
                                               quote_with_change("sz000001", "10.50", "-0.28"),
                                               quote_with_change("usAAPL", "149.50", "-1.25")});
     rig.reply(quotes);
-    QTableWidget& table = *rig.table();
     const QStringList five = {"股票名称", "股票代码", "现价", "涨跌额", "涨跌幅"};
-    QCOMPARE(captions_of(table), five);
+    QCOMPARE(rig.captions(), five);
 
     // Cancel changes nothing.
     rig.use_row_menu<HoldingDialog>(0, QStringLiteral("设置持仓…"), [](HoldingDialog* dialog) {
@@ -621,44 +615,45 @@ void TestMainWindow::a_holding_from_the_row_menu_adds_profits_totals_and_their_w
         dialog->findChild<QSpinBox*>("shares")->setValue(200);
         dialog->reject();
     });
-    QCOMPARE(captions_of(table), five);
-    QCOMPARE(table.rowCount(), 3);
+    QCOMPARE(rig.captions(), five);
+    QCOMPARE(rig.rows(), 3);
 
     set_holding(rig, 0, 200, QStringLiteral("1450.5"));
     QCOMPARE(rig.status(), QStringLiteral("已设置 600519 的持仓"));
-    QCOMPARE(captions_of(table), five + QStringList({"今日盈亏", "持仓盈亏"}));
-    QCOMPARE(table.rowCount(), 4);
-    QCOMPARE(row_texts(table, 0).mid(5), QStringList({"+5,000.00", "+2,904.00"}));
-    QCOMPARE(row_texts(table, 1).mid(5), QStringList({"", ""}));
-    QCOMPARE(row_texts(table, 3),
+    QCOMPARE(rig.captions(), five + QStringList({"今日盈亏", "持仓盈亏"}));
+    QCOMPARE(rig.table()->horizontalHeader()->sectionResizeMode(6), QHeaderView::Stretch);
+    QCOMPARE(rig.rows(), 4);
+    QCOMPARE(rig.row_texts(0).mid(5), QStringList({"+5,000.00", "+2,904.00"}));
+    QCOMPARE(rig.row_texts(1).mid(5), QStringList({"", ""}));
+    QCOMPARE(rig.row_texts(3),
              QStringList({"合计", "", "", "", "", "CNY +5,000.00", "CNY +2,904.00"}));
     QVERIFY(rig.saved_document()["holdings"] ==
             (Json{{"sh600519", {{"shares", 200}, {"cost", 1450.5}}}}));
     // The empty cells of a stock that is not held open nothing.
-    emit table.cellDoubleClicked(1, 5);
+    rig.double_click(1, 5);
     QVERIFY(rig.manager->open_keys().isEmpty());
 
     // A second holding without a cost, and one in another currency: one row of totals each.
     set_holding(rig, 1, 100, QString());
     set_holding(rig, 2, 10, QStringLiteral("150"));
-    QCOMPARE(row_texts(table, 1).mid(5), QStringList({"-28.00", "--"}));
-    QCOMPARE(row_texts(table, 3).mid(5), QStringList({"CNY +4,972.00", "CNY +2,904.00"}));
-    QCOMPARE(row_texts(table, 4), QStringList({"合计", "", "", "", "", "USD -12.50", "USD -5.00"}));
+    QCOMPARE(rig.row_texts(1).mid(5), QStringList({"-28.00", "--"}));
+    QCOMPARE(rig.row_texts(3).mid(5), QStringList({"CNY +4,972.00", "CNY +2,904.00"}));
+    QCOMPARE(rig.row_texts(4), QStringList({"合计", "", "", "", "", "USD -12.50", "USD -5.00"}));
 
     // Every new cell opens its window by double click; empty cells open none.
-    emit table.cellDoubleClicked(0, 5);
-    emit table.cellDoubleClicked(0, 6);
-    emit table.cellDoubleClicked(3, 5);
+    rig.double_click(0, 5);
+    rig.double_click(0, 6);
+    rig.double_click(3, 5);
     QCOMPARE(rig.status(), QStringLiteral("已开启悬浮窗：合计 CNY 今日盈亏"));
-    emit table.cellDoubleClicked(3, 1);
-    emit table.cellDoubleClicked(3, 0);
+    rig.double_click(3, 1);
+    rig.double_click(3, 0);
     QCOMPARE(rig.manager->open_keys().size(), 3);
     QCOMPARE(rig.floating({"sh600519", "today_pl"})->text(), QStringLiteral("+5,000.00"));
     QCOMPARE(rig.floating({"sh600519", "position_pl"})->text(), QStringLiteral("+2,904.00"));
     FloatWindow* total = rig.floating({"total:CNY", "today_pl"});
     QCOMPARE(total->text(), QStringLiteral("CNY +4,972.00"));
     QCOMPARE(total->detail(), QStringLiteral("今日盈亏 · 2 只持仓"));
-    QTRY_COMPARE(table.item(3, 5)->background().color(), OPEN_MARK_COLOR);
+    QTRY_COMPARE(rig.background(3, 5).color(), OPEN_MARK_COLOR);
     QVERIFY(rig.config->window_record("total:CNY|today_pl").open);
 
     // The windows follow the quotes; a holding set to 0 goes, and with the last one the
@@ -673,8 +668,8 @@ void TestMainWindow::a_holding_from_the_row_menu_adds_profits_totals_and_their_w
     QCOMPARE(total->text(), QStringLiteral("CNY -28.00"));
     set_holding(rig, 1, 0, QString());
     set_holding(rig, 2, 0, QString());
-    QCOMPARE(captions_of(table), five);
-    QCOMPARE(table.rowCount(), 3);
+    QCOMPARE(rig.captions(), five);
+    QCOMPARE(rig.rows(), 3);
     QVERIFY(!rig.saved_document().contains("holdings"));
 }
 
@@ -695,7 +690,7 @@ void TestMainWindow::several_alerts_of_one_reply_make_one_message() {
     // The balloon holds one line each; the status bar the same on one line.
     QCOMPARE(messages.filter(QStringLiteral("条价格提醒")),
              QStringList{QStringLiteral("2 条价格提醒：  ") + lines.join(QStringLiteral("  "))});
-    QCOMPARE(rig.table()->item(1, 0)->text(), QStringLiteral("乙"));
+    QCOMPARE(rig.text(1, 0), QStringLiteral("乙"));
 }
 
 void TestMainWindow::an_alert_dialog_confirmed_unchanged_writes_nothing() {
@@ -744,9 +739,9 @@ void TestMainWindow::a_hand_edit_of_the_file_is_followed_by_table_and_windows() 
     edited["windows"] = {{"sh600519|price", {{"open", true}}},
                          {"sz000001|name", {{"open", true}, {"x", 40}, {"y", 50}}}};
     QVERIFY(write_json(rig.path, edited));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.table()->rowCount(), 2, 5000);
-    QCOMPARE(rig.table()->item(0, 1)->text(), QStringLiteral("000001"));
-    QCOMPARE(rig.table()->item(1, 1)->text(), QStringLiteral("600036"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.rows(), 2, 5000);
+    QCOMPARE(rig.text(0, 1), QStringLiteral("000001"));
+    QCOMPARE(rig.text(1, 1), QStringLiteral("600036"));
     // The window of the stock that left the list is closed; the one added is open.
     QCOMPARE(rig.manager->open_keys(), (QList<WindowKey>{{"sz000001", "name"}}));
     QCOMPARE(rig.floating({"sz000001", "name"})->pos(), QPoint(40, 50));
@@ -767,9 +762,9 @@ void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
     rig.monitor->stop();
     for (int column = 0; column < FIELD_ORDER.size(); ++column) {
         const bool value = column >= 2;
-        QCOMPARE(rig.table()->item(0, column)->foreground().style() != Qt::NoBrush, value);
+        QCOMPARE(rig.foreground(0, column).style() != Qt::NoBrush, value);
         if (value) {
-            QCOMPARE(rig.table()->item(0, column)->foreground().color(), STALE_VALUE_COLOR);
+            QCOMPARE(rig.foreground(0, column).color(), STALE_VALUE_COLOR);
         }
     }
     FloatWindow* window = rig.floating({"sh600519", "price"});
@@ -779,15 +774,15 @@ void TestMainWindow::stale_values_turn_grey_and_dim_until_a_good_reply() {
     QVERIFY(window->detail().endsWith(QStringLiteral(" · 停在 ") + stopped));
     // A stale price makes its profit stale, and the totals that sum it.
     for (const auto& [row, column] : {std::pair{0, 5}, std::pair{0, 6}, std::pair{1, 5}}) {
-        QCOMPARE(rig.table()->item(row, column)->foreground().color(), STALE_VALUE_COLOR);
+        QCOMPARE(rig.foreground(row, column).color(), STALE_VALUE_COLOR);
     }
     FloatWindow* total = rig.floating({"total:CNY", "today_pl"});
     QCOMPARE(total->detail(), QStringLiteral("今日盈亏 · 1 只持仓 · 停在 ") + stopped);
 
     rig.clock.set(china_date_time(QDate(2024, 1, 8), QTime(11, 0, 4)));
     rig.reply(quotes);
-    QCOMPARE(rig.table()->item(0, 2)->foreground().style(), Qt::NoBrush);
-    QCOMPARE(rig.table()->item(1, 5)->foreground().style(), Qt::NoBrush);
+    QCOMPARE(rig.foreground(0, 2).style(), Qt::NoBrush);
+    QCOMPARE(rig.foreground(1, 5).style(), Qt::NoBrush);
     QVERIFY(!window->detail().contains(QStringLiteral("停在")));
     QCOMPARE(total->detail(), QStringLiteral("今日盈亏 · 1 只持仓"));
 }
@@ -801,9 +796,7 @@ void TestMainWindow::stale_marker_follows_each_stocks_market() {
         snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1309.88"),
                      make_quote("usAAPL", QStringLiteral("苹果"), "271.42")});
     rig.reply(quotes);
-    const auto grey = [&](int row) {
-        return rig.table()->item(row, 2)->foreground().style() != Qt::NoBrush;
-    };
+    const auto grey = [&](int row) { return rig.foreground(row, 2).style() != Qt::NoBrush; };
     const auto stopped = [&](const QString& code) {
         return rig.floating({code, "price"})->detail().contains(QStringLiteral("停在"));
     };
@@ -874,7 +867,7 @@ void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_holding_and_
     QVERIFY(!rig.saved_document().contains("alerts"));
     QVERIFY(!rig.saved_document().contains("holdings"));
     QVERIFY(!rig.manager->is_open({"sz000001", "today_pl"}));
-    QCOMPARE(rig.table()->columnCount(), 5);
+    QCOMPARE(rig.columns(), 5);
 
     if (by_key) {
         QTest::keyClick(rig.window.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -883,12 +876,12 @@ void TestMainWindow::a_removal_is_undone_with_its_place_name_levels_holding_and_
     }
     QVERIFY(!offer->isVisible());
     QCOMPARE(rig.saved_stocks(), (QStringList{"sh600519", "sz000001", "sh601318"}));
-    QCOMPARE(rig.table()->item(1, 1)->text(), QStringLiteral("000001"));
+    QCOMPARE(rig.text(1, 1), QStringLiteral("000001"));
     const Json saved = rig.saved_document();
     QVERIFY(saved["aliases"] == document["aliases"]);
     QVERIFY(saved["alerts"] == document["alerts"]);
     QVERIFY(saved["holdings"] == document["holdings"]);
-    QCOMPARE(rig.table()->columnCount(), 7);
+    QCOMPARE(rig.columns(), 7);
     for (const auto& [key_text, record] : document["windows"].items()) {
         const WindowRecord restored = rig.config->window_record(QString::fromStdString(key_text));
         QCOMPARE(restored.open, record["open"].get<bool>());
@@ -914,7 +907,7 @@ void TestMainWindow::the_undo_is_offered_for_ten_seconds() {
     QCOMPARE(expiry->interval(), 10000);
     QVERIFY(expiry->isActive());
     // Refresh messages come and go meanwhile; the offer stays.
-    rig.window->notifier().status(QStringLiteral("已更新 1 只"), Notifier::UNTIL_NEXT_MESSAGE);
+    rig.notifier->status(QStringLiteral("已更新 1 只"), Notifier::UNTIL_NEXT_MESSAGE);
     QVERIFY(offer->isVisible());
 
     QMetaObject::invokeMethod(expiry, "timeout");
@@ -933,20 +926,20 @@ void TestMainWindow::values_kept_from_the_last_run_show_marked_until_a_reply() {
 
     const QString marker =
         QStringLiteral("停在 ") + rig.clock.local_time(kept).toString("yyyy-MM-dd HH:mm:ss");
-    QCOMPARE(rig.table()->item(0, 0)->text(), QStringLiteral("贵州茅台"));
-    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("1309.88"));
-    QCOMPARE(rig.table()->item(0, 2)->foreground().color(), STALE_VALUE_COLOR);
-    QCOMPARE(rig.table()->item(0, 2)->toolTip(), marker);
+    QCOMPARE(rig.text(0, 0), QStringLiteral("贵州茅台"));
+    QCOMPARE(rig.text(0, 2), QStringLiteral("1309.88"));
+    QCOMPARE(rig.foreground(0, 2).color(), STALE_VALUE_COLOR);
+    QCOMPARE(rig.cell(0, 2).data(Qt::ToolTipRole).toString(), marker);
     QVERIFY(rig.floating({"sh600519", "price"})->detail().endsWith(QStringLiteral(" · ") + marker));
 
     // A failed request keeps them; the first good reply replaces them, unmarked.
     emit rig.fetcher->failed(QStringLiteral("超时"));
     rig.monitor->stop();
-    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("1309.88"));
-    QCOMPARE(rig.table()->item(0, 2)->toolTip(), marker);
+    QCOMPARE(rig.text(0, 2), QStringLiteral("1309.88"));
+    QCOMPARE(rig.cell(0, 2).data(Qt::ToolTipRole).toString(), marker);
     rig.reply(snapshot_of({make_quote("sh600519", QStringLiteral("贵州茅台"), "1310.00")}));
-    QCOMPARE(rig.table()->item(0, 2)->text(), QStringLiteral("1310.00"));
-    QCOMPARE(rig.table()->item(0, 2)->foreground().style(), Qt::NoBrush);
+    QCOMPARE(rig.text(0, 2), QStringLiteral("1310.00"));
+    QCOMPARE(rig.foreground(0, 2).style(), Qt::NoBrush);
     QVERIFY(!rig.floating({"sh600519", "price"})->detail().contains(QStringLiteral("停在")));
 }
 
@@ -977,8 +970,8 @@ void TestMainWindow::entries_that_are_no_market_code_are_neither_requested_nor_s
         Json::array({"sh600519", "nobar", 5, QString(100000, QLatin1Char('9')).toStdString(),
                      "SH600000", "sz3007501", "sz300750"});
     Rig rig(Json{{"stocks", stocks}});
-    QCOMPARE(rig.table()->rowCount(), 2);
-    QCOMPARE(rig.table()->item(1, 1)->text(), QStringLiteral("300750"));
+    QCOMPARE(rig.rows(), 2);
+    QCOMPARE(rig.text(1, 1), QStringLiteral("300750"));
     rig.monitor->start();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.requests().isEmpty(), 5000);
     QCOMPARE(rig.sim.requests().first().codes(), (QStringList{"sh600519", "sz300750"}));
@@ -1025,21 +1018,21 @@ void TestMainWindow::outside_texts_are_plain_and_cut_for_display() {
     rig.add(QStringLiteral("600519"));
     rig.window->show();
     emit rig.monitor->quotes_updated(reply);
-    QCOMPARE(rig.table()->item(0, 0)->text(), shown);
+    QCOMPARE(rig.text(0, 0), shown);
 }
 
 void TestMainWindow::a_failed_save_is_told_in_the_status_bar() {
     Rig rig(Json{{"stocks", {"sh600519"}}});
     QVERIFY(QDir().mkpath(rig.dir.filePath("config.json.tmp/blocker")));
-    rig.table()->setCurrentCell(0, 2);
-    emit rig.table()->cellDoubleClicked(0, 2);
+    rig.table()->setCurrentIndex(rig.cell(0, 2));
+    rig.double_click(0, 2);
     QVERIFY(wait_for_saves(*rig.config));
     QVERIFY2(rig.status().startsWith(QStringLiteral("设置未能保存：")), qPrintable(rig.status()));
     QVERIFY(rig.status().endsWith(rig.config->last_save_error()));
 
     // Writable again: the next save writes the layout.
     QVERIFY(QDir(rig.dir.filePath("config.json.tmp")).removeRecursively());
-    emit rig.table()->cellDoubleClicked(0, 2);
+    rig.double_click(0, 2);
     QVERIFY(rig.saved_document()["windows"]["sh600519|price"]["open"] == false);
 }
 

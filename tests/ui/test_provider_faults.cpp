@@ -3,7 +3,7 @@
 // reply brings every value up to date.
 #include <QApplication>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -11,12 +11,15 @@
 #include <memory>
 #include <utility>
 
+#include "app/application.h"
 #include "base/clock.h"
 #include "config/store.h"
 #include "market/gbk.h"
 #include "market/monitor.h"
 #include "market/price_alerts.h"
 #include "market/quote_fetcher.h"
+#include "model/quote_table_model.h"
+#include "model/watch_list.h"
 #include "quote_sim.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
@@ -25,6 +28,7 @@
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
 #include "ui/main_window.h"
+#include "ui/notifier.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -188,15 +192,17 @@ struct Rig {
         config->load();
         fetcher = std::make_unique<QuoteFetcher>();
         monitor = std::make_unique<QuoteMonitor>(fetcher.get(), 4, nullptr, clock.get());
-        manager = std::make_unique<FloatManager>(*config);
+        watch_list = std::make_unique<WatchList>(*config);
+        app::follow_watch_list(*watch_list, *monitor);
+        model = std::make_unique<QuoteTableModel>(*config, *watch_list, *monitor);
+        manager = std::make_unique<FloatManager>(*config, *model);
         tray = std::make_unique<TrayIcon>(QIcon());
+        notifier = std::make_unique<Notifier>(*tray);
         alerts = std::make_unique<PriceAlerts>(*config);
-        window = std::make_unique<MainWindow>(*config, *monitor, *manager, *alerts, *tray);
-        QObject::connect(monitor.get(), &QuoteMonitor::quotes_updated, manager.get(),
-                         &FloatManager::set_quotes);
+        window = std::make_unique<MainWindow>(*config, *watch_list, *model, *monitor, *manager,
+                                              *alerts, *tray, *notifier);
         manager->open(FLOATING);
-        // The table is what the user sees, and a window out of sight is brought up to date
-        // only when shown.
+        // The table is what the user sees.
         window->show();
     }
     ~Rig() {
@@ -206,12 +212,13 @@ struct Rig {
     }
 
     QString status() const { return window->statusBar()->currentMessage(); }
-    QTableWidget* table() const { return window->findChild<QTableWidget*>("quote_table"); }
     QStringList cells() const {
+        const QAbstractItemModel* shown =
+            window->findChild<QTableView*>(QStringLiteral("quote_table"))->model();
         QStringList texts;
-        for (int row = 0; row < table()->rowCount(); ++row) {
-            for (int column = 0; column < table()->columnCount(); ++column) {
-                texts << (table()->item(row, column) ? table()->item(row, column)->text() : "");
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            for (int column = 0; column < shown->columnCount(); ++column) {
+                texts << shown->index(row, column).data().toString();
             }
         }
         return texts;
@@ -271,8 +278,11 @@ struct Rig {
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<QuoteFetcher> fetcher;
     std::unique_ptr<QuoteMonitor> monitor;
+    std::unique_ptr<WatchList> watch_list;
+    std::unique_ptr<QuoteTableModel> model;
     std::unique_ptr<FloatManager> manager;
     std::unique_ptr<TrayIcon> tray;
+    std::unique_ptr<Notifier> notifier;
     std::unique_ptr<PriceAlerts> alerts;
     std::unique_ptr<MainWindow> window;
 };

@@ -8,9 +8,8 @@
 #include <optional>
 
 #include "config/store.h"
-#include "market/aliases.h"
-#include "market/holdings.h"
-#include "market/name_text.h"
+#include "market/quote.h"
+#include "model/quote_table_model.h"
 #include "ui/floating/float_window.h"
 #include "ui/window_placement.h"
 
@@ -24,15 +23,20 @@ constexpr int DEFAULT_BELOW_TOP = 60;
 constexpr int NO_SCREEN_ORIGIN = 100;
 constexpr int WINDOW_ICON_SIZE = 32;
 
-// The fields of the detail line, the change percent before the change.
-const QStringList DETAIL_FIELDS = {"name", "code", "price", "change_pct", "change"};
-constexpr char DETAIL_SEPARATOR[] = "  ";
-
 }  // namespace
 
-FloatManager::FloatManager(ConfigStore& config, QObject* parent)
-    : QObject(parent), _config(config), _hidden(config.get(settings::hidden)) {
+FloatManager::FloatManager(ConfigStore& config, const QuoteTableModel& model, QObject* parent)
+    : QObject(parent), _config(config), _model(model), _hidden(config.get(settings::hidden)) {
     connect(&_config, &ConfigStore::changed, this, &FloatManager::_on_config_changed);
+    connect(&model, &QAbstractItemModel::dataChanged, this, &FloatManager::_on_cells_changed);
+    // Stocks and holdings come and go with their cells.
+    for (const auto signal :
+         {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+          &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved}) {
+        connect(&model, signal, this, &FloatManager::_bind_windows);
+    }
+    connect(&model, &QAbstractItemModel::modelReset, this, &FloatManager::_bind_windows);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, &FloatManager::_bind_windows);
 }
 
 FloatManager::~FloatManager() = default;
@@ -52,16 +56,20 @@ bool FloatManager::is_open(const WindowKey& key) const {
 QList<WindowKey> FloatManager::open_keys() const {
     QList<WindowKey> keys;
     keys.reserve(static_cast<qsizetype>(_windows.size()));
-    for (const auto& [key, window] : _windows) {
-        keys.append(key);
+    for (const OpenWindow& open : _windows) {
+        keys.append(open.key);
     }
     return keys;
 }
 
-FloatWindow* FloatManager::_find(const WindowKey& key) const {
+FloatManager::OpenWindow* FloatManager::_find(const WindowKey& key) {
     const auto found = std::find_if(_windows.begin(), _windows.end(),
-                                    [&key](const OpenWindow& entry) { return entry.first == key; });
-    return found == _windows.end() ? nullptr : found->second.get();
+                                    [&key](const OpenWindow& open) { return open.key == key; });
+    return found == _windows.end() ? nullptr : &*found;
+}
+
+const FloatManager::OpenWindow* FloatManager::_find(const WindowKey& key) const {
+    return const_cast<FloatManager*>(this)->_find(key);
 }
 
 void FloatManager::_show(FloatWindow& window) {
@@ -83,13 +91,14 @@ const QIcon& FloatManager::_window_icon() {
     return _small_icon;
 }
 
-bool FloatManager::_shows_stale(const QString& code) const {
-    return _stale_marker && (!_stale_scope || _stale_scope(code));
+bool FloatManager::_shows_cell(const OpenWindow& open) {
+    return open.cell.isValid() &&
+           open.cell.data(QuoteTableModel::WindowKeyRole).value<WindowKey>() == open.key;
 }
 
-FloatStyle FloatManager::_effective_style(const QString& code) const {
+FloatStyle FloatManager::_effective_style(const OpenWindow& open) const {
     FloatStyle style = _config.style();
-    if (_shows_stale(code)) {
+    if (_shows_cell(open) && open.cell.data(QuoteTableModel::StaleRole).toBool()) {
         style.alpha /= 2;
     }
     // The preview's floor still holds, so the user can find the windows while adjusting them.
@@ -103,9 +112,6 @@ void FloatManager::_on_config_changed(Key key) {
     // Whether a new window flashes is read as it opens.
     if (key == Key::style) {
         _apply_style();
-    } else if (key == Key::aliases || key == Key::holdings || key == Key::stocks) {
-        // Profits follow the holdings, and a total the stocks it sums.
-        _refresh_texts();
     } else if (key == Key::windows && _config.applying_external_edit()) {
         _follow_window_records();
     }
@@ -116,9 +122,9 @@ void FloatManager::_follow_window_records() {
         const WindowRecord record = _config.window_record(key_to_config(key));
         if (!record.open) {
             close(key);
-        } else if (FloatWindow* window = _find(key); record.position &&
-                                                     record.position != window->collapsed_pos() &&
-                                                     QGuiApplication::screenAt(*record.position)) {
+        } else if (FloatWindow* window = _find(key)->window.get();
+                   record.position && record.position != window->collapsed_pos() &&
+                   QGuiApplication::screenAt(*record.position)) {
             window->move(*record.position);
         }
     }
@@ -126,8 +132,8 @@ void FloatManager::_follow_window_records() {
 }
 
 void FloatManager::_apply_style() {
-    for (const auto& [key, window] : _windows) {
-        window->apply_style(_effective_style(key.code));
+    for (const OpenWindow& open : _windows) {
+        open.window->apply_style(_effective_style(open));
     }
 }
 
@@ -136,92 +142,56 @@ void FloatManager::set_preview(bool enabled) {
     _apply_style();
 }
 
-QString FloatManager::_text_for(const WindowKey& key, const HoldingProfits& profits) const {
-    if (const std::optional<QString> currency = total_currency(key.code)) {
-        return profits.total_text(*currency, key.field);
-    }
-    if (PROFIT_FIELDS.contains(key.field)) {
-        const QString text = profits.stock_text(key.code, key.field);
-        return text.isEmpty() ? QString::fromLatin1(PLACEHOLDER) : text;
-    }
-    const Quote* quote = _quotes.find(key.code);
-    if (quote == nullptr) {
-        return QString::fromLatin1(PLACEHOLDER);
-    }
-    return StockAliases(_config).field(*quote, key.field);
-}
-
-QString FloatManager::_detail_for(const WindowKey& key, const HoldingProfits& profits) const {
-    if (const std::optional<QString> currency = total_currency(key.code)) {
-        QString detail = profits.total_detail(*currency, key.field);
-        if (_shows_stale(key.code)) {
-            detail += QStringLiteral(" · ") + *_stale_marker;
-        }
-        return detail;
-    }
-    const QString& code = key.code;
-    const Quote* quote = _quotes.find(code);
-    if (quote == nullptr) {
-        return {};
-    }
-    const StockAliases aliases(_config);
-    QStringList parts;
-    for (const QString& field_name : DETAIL_FIELDS) {
-        const QString text = aliases.field(*quote, field_name);
-        if (!text.isEmpty()) {
-            // The name kept apart, so that it cannot move the numbers after it.
-            parts.append(field_name == QLatin1String("name") ? isolated(text) : text);
+void FloatManager::_bind_windows() {
+    for (OpenWindow& open : _windows) {
+        if (!open.cell.isValid()) {
+            open.cell = _model.index_of(open.key);
+            _show_cell(open, true, true, true);
         }
     }
-    QString detail = parts.join(QLatin1String(DETAIL_SEPARATOR));
-    if (_shows_stale(code)) {
-        detail += QStringLiteral(" · ") + *_stale_marker;
+}
+
+void FloatManager::_on_cells_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                                     const QList<int>& roles) {
+    const auto told = [&roles](int role) { return roles.isEmpty() || roles.contains(role); };
+    const bool text = told(Qt::DisplayRole);
+    const bool detail = told(QuoteTableModel::DetailRole);
+    const bool style = told(QuoteTableModel::StaleRole);
+    if (!text && !detail && !style) {
+        return;
     }
-    return detail;
-}
-
-void FloatManager::set_quotes(const QuoteSnapshot& quotes) {
-    _quotes = quotes;
-    _refresh_texts();
-}
-
-void FloatManager::_refresh_texts() {
-    // Hidden windows too, so that they are current when shown again. The windows of one stock
-    // share its detail line: built once per stock (a total's says what it sums).
-    const HoldingProfits profits(_config, _quotes);
-    QHash<QString, QString> details;
-    for (const auto& [key, window] : _windows) {
-        window->set_text(_text_for(key, profits));
-        const QString detail_key = total_currency(key.code) ? key_to_config(key) : key.code;
-        auto detail = details.constFind(detail_key);
-        if (detail == details.cend()) {
-            detail = details.insert(detail_key, _detail_for(key, profits));
+    // Hidden windows too, so that they are current when shown again.
+    for (OpenWindow& open : _windows) {
+        const QPersistentModelIndex& cell = open.cell;
+        if (cell.isValid() && cell.row() >= top_left.row() && cell.row() <= bottom_right.row() &&
+            cell.column() >= top_left.column() && cell.column() <= bottom_right.column()) {
+            _show_cell(open, text, detail, style);
         }
-        window->set_detail(*detail);
     }
 }
 
-void FloatManager::set_stale(std::optional<QString> marker) {
-    // While stale, the stocks in scope may have changed since the last call.
-    const bool restyle = marker.has_value() || _stale_marker.has_value();
-    _stale_marker = std::move(marker);
-    if (restyle) {
-        _apply_style();
+void FloatManager::_show_cell(OpenWindow& open, bool text, bool detail, bool style) {
+    if (style) {
+        open.window->apply_style(_effective_style(open));
     }
-    _refresh_texts();
-}
-
-void FloatManager::set_stale_scope(std::function<bool(const QString&)> in_scope) {
-    _stale_scope = std::move(in_scope);
+    const bool shown = (text || detail) && _shows_cell(open);
+    if (text) {
+        open.window->set_text(shown ? open.cell.data().toString()
+                                    : QString::fromLatin1(PLACEHOLDER));
+    }
+    if (detail) {
+        open.window->set_detail(shown ? open.cell.data(QuoteTableModel::DetailRole).toString()
+                                      : QString());
+    }
 }
 
 void FloatManager::flash_stock(const QString& code) {
     if (_hidden) {
         return;
     }
-    for (const auto& [key, window] : _windows) {
-        if (key.code == code) {
-            window->flash();
+    for (const OpenWindow& open : _windows) {
+        if (open.key.code == code) {
+            open.window->flash();
         }
     }
 }
@@ -239,14 +209,15 @@ void FloatManager::open(const WindowKey& key, bool flash) {
     if (is_open(key)) {
         return;
     }
-    auto window = std::make_unique<FloatWindow>(
-        key, [this](const WindowKey& moved, int x, int y) { _on_moved(moved, x, y); },
-        [this](const WindowKey& closed) { close(closed); });
+    OpenWindow opened{
+        key,
+        std::make_unique<FloatWindow>(
+            key, [this](const WindowKey& moved, int x, int y) { _on_moved(moved, x, y); },
+            [this](const WindowKey& closed) { close(closed); }),
+        _model.index_of(key)};
+    FloatWindow* window = opened.window.get();
     window->setWindowIcon(_window_icon());
-    window->apply_style(_effective_style(key.code));
-    const HoldingProfits profits(_config, _quotes);
-    window->set_text(_text_for(key, profits));
-    window->set_detail(_detail_for(key, profits));
+    _show_cell(opened, true, true, true);
 
     const QString key_text = key_to_config(key);
     const std::optional<QPoint> saved = _config.window_record(key_text).position;
@@ -263,7 +234,7 @@ void FloatManager::open(const WindowKey& key, bool flash) {
             window->flash();
         }
     }
-    _windows.emplace_back(key, std::move(window));
+    _windows.push_back(std::move(opened));
     _open_index.insert(key);
 
     _config.set_window_open(key_text, true);
@@ -273,11 +244,11 @@ void FloatManager::open(const WindowKey& key, bool flash) {
 
 void FloatManager::close(const WindowKey& key) {
     const auto found = std::find_if(_windows.begin(), _windows.end(),
-                                    [&key](const OpenWindow& entry) { return entry.first == key; });
+                                    [&key](const OpenWindow& open) { return open.key == key; });
     if (found == _windows.end()) {
         return;
     }
-    std::unique_ptr<FloatWindow> window = std::move(found->second);
+    std::unique_ptr<FloatWindow> window = std::move(found->window);
     _windows.erase(found);
     _open_index.remove(key);
 
@@ -301,8 +272,8 @@ void FloatManager::close_all() {
 }
 
 void FloatManager::hide_all() {
-    for (const auto& [key, window] : _windows) {
-        window->hide();
+    for (const OpenWindow& open : _windows) {
+        open.window->hide();
     }
     _hidden = true;
     _config.set(settings::hidden, true);
@@ -311,8 +282,8 @@ void FloatManager::hide_all() {
 }
 
 void FloatManager::restore_all() {
-    for (const auto& [key, window] : _windows) {
-        _show(*window);
+    for (const OpenWindow& open : _windows) {
+        _show(*open.window);
     }
     _hidden = false;
     _config.set(settings::hidden, false);
@@ -352,8 +323,8 @@ QPoint FloatManager::_default_position(int height) const {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) {
         int offset = 0;
-        for (const auto& [key, window] : _windows) {
-            offset += step_after(*window);
+        for (const OpenWindow& open : _windows) {
+            offset += step_after(*open.window);
         }
         return {NO_SCREEN_ORIGIN + offset, NO_SCREEN_ORIGIN + offset};
     }
@@ -367,9 +338,9 @@ QPoint FloatManager::_default_position(int height) const {
         return place;
     };
     QPoint next(area.right() - DEFAULT_LEFT_OF_RIGHT_EDGE, top);
-    for (const auto& [key, window] : _windows) {
-        next = fitted(next, window->height());
-        next.ry() += step_after(*window);
+    for (const OpenWindow& open : _windows) {
+        next = fitted(next, open.window->height());
+        next.ry() += step_after(*open.window);
     }
     return fitted(next, height);
 }

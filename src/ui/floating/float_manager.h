@@ -3,34 +3,32 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QSet>
 #include <QString>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
 #include <vector>
 
 #include "config/keys.h"
 #include "config/settings.h"
-#include "market/quote.h"
-#include "ui/floating/window_key.h"
+#include "model/window_key.h"
 
 class ConfigStore;
 class FloatWindow;
-class HoldingProfits;
+class QuoteTableModel;
 
-// Owns every floating window: opens and closes them, feeds them quotes and style, records
-// their open state and position, and hides or shows them together. Follows the stored style,
-// display names and holdings as they change.
+// Owns every floating window: opens and closes them, binds each to its cell of the quote table's
+// model, whose text, detail line and staleness it shows as they change, passes them the style,
+// records their open state and position, and hides or shows them together.
 class FloatManager final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int PREVIEW_ALPHA = 70;
 
-    explicit FloatManager(ConfigStore& config, QObject* parent = nullptr);
+    // The model must outlive the manager.
+    FloatManager(ConfigStore& config, const QuoteTableModel& model, QObject* parent = nullptr);
     ~FloatManager() override;
 
     bool hidden() const;
@@ -39,14 +37,6 @@ public:
     QList<WindowKey> open_keys() const;
 
     void set_preview(bool enabled);
-    void set_quotes(const QuoteSnapshot& quotes);
-    // Dims the windows of the stocks in scope and ends their details with the marker that says
-    // where the values stopped; none undims. Called again while stale, it follows a change of
-    // the scope.
-    void set_stale(std::optional<QString> marker);
-    // Which stocks a stale marker concerns: those whose values are meant to be live. All of
-    // them until set.
-    void set_stale_scope(std::function<bool(const QString&)> in_scope);
     // Flashes the shown windows of one stock, as a newly opened one does.
     void flash_stock(const QString& code);
     bool toggle(const WindowKey& key);
@@ -65,37 +55,45 @@ signals:
 private:
     friend class FloatManagerTest;
 
-    using OpenWindow = std::pair<WindowKey, std::unique_ptr<FloatWindow>>;
+    struct OpenWindow {
+        WindowKey key;
+        std::unique_ptr<FloatWindow> window;
+        // The model's cell of the key; invalid while the table has none. While the cell opens no
+        // window (a profit of a stock no longer held) or there is none, the window shows the
+        // placeholder.
+        QPersistentModelIndex cell;
+    };
 
     void _on_config_changed(Key key);
     // Opens, closes and moves windows to match their records.
     void _follow_window_records();
     void _apply_style();
-    // Writes every window's text and detail again.
-    void _refresh_texts();
-    FloatWindow* _find(const WindowKey& key) const;
+    // Binds the windows without a cell to theirs, once the model's rows or columns changed.
+    void _bind_windows();
+    void _on_cells_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                           const QList<int>& roles);
+    // Writes what the window's cell holds: its text, its detail line, its staleness.
+    void _show_cell(OpenWindow& open, bool text, bool detail, bool style);
+    OpenWindow* _find(const WindowKey& key);
+    const OpenWindow* _find(const WindowKey& key) const;
     void _show(FloatWindow& window);
     void _on_moved(const WindowKey& key, int x, int y);
     // Where a new window of this height goes when it has no place of its own.
     QPoint _default_position(int height) const;
-    FloatStyle _effective_style(const QString& code) const;
-    // Whether the stale marker is up for this stock.
-    bool _shows_stale(const QString& code) const;
-    QString _text_for(const WindowKey& key, const HoldingProfits& profits) const;
-    QString _detail_for(const WindowKey& key, const HoldingProfits& profits) const;
+    // Whether the window's cell is there and names it.
+    static bool _shows_cell(const OpenWindow& open);
+    FloatStyle _effective_style(const OpenWindow& open) const;
     const QIcon& _window_icon();
 
     ConfigStore& _config;
+    const QuoteTableModel& _model;
     // In the order of opening.
     std::vector<OpenWindow> _windows;
     // The keys of _windows, for is_open: the table asks it for every cell after every change,
     // which with thousands of windows must not be a walk over all of them.
     QSet<WindowKey> _open_index;
-    QuoteSnapshot _quotes;
     // Made from the application's icon when the first window opens.
     QIcon _small_icon;
     bool _hidden;
     bool _preview = false;
-    std::optional<QString> _stale_marker;
-    std::function<bool(const QString&)> _stale_scope;
 };

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "config/settings.h"
+#include "model/window_key.h"
 #include "ui/floating/shaped_line.h"
-#include "ui/floating/window_key.h"
 
 class QScreen;
 class QTimer;

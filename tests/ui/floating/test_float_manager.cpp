@@ -13,6 +13,11 @@
 
 #include "config/store.h"
 #include "market/aliases.h"
+#include "market/monitor.h"
+#include "market/quote_fetcher.h"
+#include "model/quote_table_model.h"
+#include "model/watch_list.h"
+#include "support/fake_clock.h"
 #include "support/files.h"
 #include "support/offscreen_screens.h"
 #include "support/paint_counter.h"
@@ -48,25 +53,55 @@ QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
     return snapshot;
 }
 
-// A configuration in a folder of its own, its manager, and a record of every save: at each
+// A configuration in a folder of its own watching sh600577 and sz000001, the table's model over
+// a schedule on a clock in a Monday's session, the manager, and a record of every save: at each
 // `changed` the fixture notes whether that operation asked for a save and writes it at once,
 // so that the next operation starts with none pending.
 struct Fixture {
     QTemporaryDir dir;
+    FakeClock clock{china_date_time(QDate(2024, 1, 8), QTime(10, 0, 5))};
     std::unique_ptr<ConfigStore> config;
+    // Asks for nothing: its signals stand in for the replies.
+    QuoteFetcher fetcher;
+    std::unique_ptr<QuoteMonitor> monitor;
+    std::unique_ptr<WatchList> watch_list;
+    std::unique_ptr<QuoteTableModel> model;
     std::unique_ptr<FloatManager> manager;
     std::vector<bool> saved_at_changed;
 
     explicit Fixture(const Json& windows = Json::object(), const Json& style = DEFAULT_STYLE) {
+        clock.set_zone(QTimeZone("Asia/Shanghai"));
         config = std::make_unique<ConfigStore>(dir.filePath("config.json"));
         config->load();
+        config->data()["stocks"] = {"sh600577", "sz000001"};
         config->data()["windows"] = windows;
         config->data()["style"] = style;
-        manager = std::make_unique<FloatManager>(*config);
+        monitor = std::make_unique<QuoteMonitor>(&fetcher, 4, nullptr, &clock);
+        watch_list = std::make_unique<WatchList>(*config);
+        monitor->set_codes(watch_list->codes());
+        model = std::make_unique<QuoteTableModel>(*config, *watch_list, *monitor);
+        manager = std::make_unique<FloatManager>(*config, *model);
         QObject::connect(manager.get(), &FloatManager::changed, [this] {
             saved_at_changed.push_back(config->save_pending());
             QVERIFY(config->save());
         });
+    }
+
+    // The snapshot every display shows becomes this one.
+    void show(const QuoteSnapshot& quotes) { emit monitor->quotes_updated(quotes); }
+    // A good reply, now.
+    void reply(const QuoteSnapshot& quotes) {
+        emit fetcher.fetched(quotes);
+        monitor->stop();
+    }
+    void fail() {
+        emit fetcher.failed(QStringLiteral("超时"));
+        monitor->stop();
+    }
+    // An hour of failed requests after the last reply: the values stopped at that reply.
+    void fail_for_an_hour() {
+        clock.set(clock.now().addSecs(3600));
+        fail();
     }
 
     QString path() const { return config->path(); }
@@ -113,7 +148,8 @@ class FloatManagerTest final : public QObject {
     Q_OBJECT
 
     static FloatWindow* window_of(const FloatManager& manager, const WindowKey& key) {
-        return manager._find(key);
+        const FloatManager::OpenWindow* open = manager._find(key);
+        return open ? open->window.get() : nullptr;
     }
     static int shown_alpha(const FloatWindow& window) {
         return qRound(window._color.alphaF() * 100);
@@ -410,7 +446,8 @@ private slots:
             QCOMPARE(shown_alpha(*window_of(manager, key)), 30);
         }
 
-        manager.set_stale(QStringLiteral("停在 10:00:05"));
+        fixture.reply(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        fixture.fail_for_an_hour();
         style.alpha = 80;
         fixture.config->set_style(style);
         QCOMPARE(shown_alpha(*window_of(manager, PRICE)), 40);
@@ -429,16 +466,15 @@ private slots:
         QCOMPARE(price->text(), QString("--"));
         const QPoint place = price->pos();
 
-        manager.set_quotes(
-            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23"),
-                         make_quote("sz000001", "other", "9.00", "-0.10", "-1.10")}));
+        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23"),
+                                  make_quote("sz000001", "other", "9.00", "-0.10", "-1.10")}));
         QCOMPARE(price->text(), QString("12.34"));
         QCOMPARE(window_of(manager, CHANGE)->text(), QString("+1.23%"));
         QCOMPARE(price->_detail, QString("\u2068name\u2069  600577  12.34  +1.23%  +0.15"));
         QCOMPARE(price->pos(), place);
 
         // Empty texts are left out of the detail.
-        manager.set_quotes(snapshot_of({make_quote("sh600577", "", "12.34", "0.15", "1.23")}));
+        fixture.show(snapshot_of({make_quote("sh600577", "", "12.34", "0.15", "1.23")}));
         QCOMPARE(price->_detail, QString("600577  12.34  +1.23%  +0.15"));
     }
 
@@ -450,9 +486,8 @@ private slots:
         manager.open(NAME);
         manager.open(other_price);
         manager.open(PRICE);
-        manager.set_quotes(
-            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23"),
-                         make_quote("sz000001", "平安银行", "9.00", "-0.10", "-1.10")}));
+        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23"),
+                                  make_quote("sz000001", "平安银行", "9.00", "-0.10", "-1.10")}));
         QCOMPARE(window_of(manager, NAME)->text(), QString("乙"));
         QCOMPARE(window_of(manager, other_price)->_detail,
                  QString("\u2068乙\u2069  000001  9.00  -1.10%  -0.10"));
@@ -473,18 +508,20 @@ private slots:
         manager.open(PRICE);
         manager.hide_all();
         manager.open(NAME);
-        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        const QuoteSnapshot quotes =
+            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")});
+        fixture.reply(quotes);
         FloatWindow* price = window_of(manager, PRICE);
 
-        manager.set_stale(QStringLiteral("停在 10:00:05"));
+        fixture.fail_for_an_hour();
         QCOMPARE(shown_alpha(*price), 30);
         QCOMPARE(shown_alpha(*window_of(manager, NAME)), 30);
         QCOMPARE(price->_detail,
                  QString("\u2068name\u2069  600577  12.34  +1.23%  +0.15 · 停在 10:00:05"));
         // No quote, no detail: nothing to say where it stopped.
         QCOMPARE(window_of(manager, NAME)->_detail, QString());
-        // A refresh that failed keeps the marker in the detail.
-        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        // Another refresh that failed keeps the marker in the detail.
+        fixture.fail();
         QVERIFY(price->_detail.endsWith(QString(" · 停在 10:00:05")));
         // Opened while stale: dimmed from the start. The preview still lifts every window.
         manager.open(CHANGE);
@@ -493,7 +530,7 @@ private slots:
         QCOMPARE(shown_alpha(*price), 70);
         manager.set_preview(false);
 
-        manager.set_stale(std::nullopt);
+        fixture.reply(quotes);
         QCOMPARE(shown_alpha(*price), 60);
         QCOMPARE(shown_alpha(*window_of(manager, CHANGE)), 60);
         QCOMPARE(price->_detail, QString("\u2068name\u2069  600577  12.34  +1.23%  +0.15"));
@@ -539,12 +576,15 @@ private slots:
         Fixture fixture(Json::object(), style);
         FloatManager& manager = *fixture.manager;
         manager.open(PRICE);
-        manager.set_stale(QStringLiteral("停在 10:00:05"));
+        const QuoteSnapshot quotes =
+            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")});
+        fixture.reply(quotes);
+        fixture.fail_for_an_hour();
         if (flash_first) {
             manager.flash_stock("sh600577");
-            manager.set_stale(std::nullopt);
+            fixture.reply(quotes);
         } else {
-            manager.set_stale(std::nullopt);
+            fixture.reply(quotes);
             manager.flash_stock("sh600577");
         }
         FloatWindow* window = window_of(manager, PRICE);
@@ -557,12 +597,12 @@ private slots:
         FloatManager& manager = *fixture.manager;
         manager.open(PRICE);
         FloatWindow* window = window_of(manager, PRICE);
-        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
         const int one_row = window->height();
         window->_show_detail();
         QVERIFY(window->height() > one_row);
 
-        manager.set_quotes(snapshot_of({make_quote("sz000001", "other", "9.00", "0", "0")}));
+        fixture.show(snapshot_of({make_quote("sz000001", "other", "9.00", "0", "0")}));
         QCOMPARE(window->text(), QString("--"));
         QCOMPARE(window->_detail, QString());
         QCOMPARE(window->height(), one_row);
@@ -575,7 +615,7 @@ private slots:
         manager.open(CHANGE);
         const QuoteSnapshot first =
             snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")});
-        manager.set_quotes(first);
+        fixture.show(first);
         PaintCounter counter;
         for (const WindowKey& key : manager.open_keys()) {
             FloatWindow* window = window_of(manager, key);
@@ -586,11 +626,11 @@ private slots:
         QCoreApplication::processEvents();
         counter.paints = 0;
 
-        manager.set_quotes(first);
+        fixture.show(first);
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints, 0);
 
-        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.40", "0.21", "1.72")}));
+        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.40", "0.21", "1.72")}));
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints, 2);
     }
@@ -598,7 +638,7 @@ private slots:
     void right_press_closes_the_window_from_its_own_handler() {
         Fixture fixture;
         FloatManager& manager = *fixture.manager;
-        manager.set_quotes(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
         manager.open(PRICE, true);
         QPointer<FloatWindow> window = window_of(manager, PRICE);
         QVERIFY(QTest::qWaitForWindowExposed(window));
