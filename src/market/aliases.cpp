@@ -17,6 +17,10 @@ std::optional<QString> valid_alias(const QString& text) {
     return trimmed;
 }
 
+QString shown_name(const std::optional<QString>& alias, const QString& provider_name) {
+    return alias ? *alias : cut_for_display(provider_name);
+}
+
 StockAliases::StockAliases(ConfigStore& config) : _config(config) {}
 
 std::optional<QString> StockAliases::alias(const QString& code) const {
@@ -25,7 +29,7 @@ std::optional<QString> StockAliases::alias(const QString& code) const {
 }
 
 QString StockAliases::display_name(const QString& code, const QString& provider_name) const {
-    return alias(code).value_or(cut_for_display(provider_name));
+    return shown_name(alias(code), provider_name);
 }
 
 QString StockAliases::field(const Quote& quote, const QString& field_name) const {

@@ -29,6 +29,8 @@ private:
     ConfigStore& _config;
 };
 
+// The name a stock shows: its alias when it has one, else the provider's name cut for display.
+QString shown_name(const std::optional<QString>& alias, const QString& provider_name);
 // The text as an alias: without control and bidirectional layout characters, trimmed, 1 to
 // MAX_LENGTH characters; otherwise none.
 std::optional<QString> valid_alias(const QString& text);

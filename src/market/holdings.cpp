@@ -51,15 +51,18 @@ std::optional<Decimal> position_profit(const Quote& quote, const Holding& holdin
     return ((*price - *holding.cost) * holding.shares).to_cents();
 }
 
-HoldingProfits::HoldingProfits(const ConfigStore& config, const QStringList& watched,
-                               const QuoteSnapshot& quotes)
-    : _quotes(quotes) {
+QHash<QString, Holding> held_stocks(const ConfigStore& config, const QStringList& watched) {
+    QHash<QString, Holding> held;
     for (const QString& code : watched) {
         if (const std::optional<Holding> holding = config.holding(code)) {
-            _held.insert(code, *holding);
+            held.insert(code, *holding);
         }
     }
+    return held;
 }
+
+HoldingProfits::HoldingProfits(QHash<QString, Holding> held, const QuoteSnapshot& quotes)
+    : _quotes(quotes), _held(std::move(held)) {}
 
 QStringList HoldingProfits::currencies() const {
     QStringList held;
@@ -110,13 +113,18 @@ ProfitTotal HoldingProfits::total(const QString& currency, const QString& field)
 }
 
 QString HoldingProfits::total_text(const QString& currency, const QString& field) const {
-    const ProfitTotal sum = total(currency, field);
+    return total_text(currency, total(currency, field));
+}
+
+QString HoldingProfits::total_text(const QString& currency, const ProfitTotal& sum) {
     return currency + QLatin1Char(' ') +
            (sum.parts > 0 ? sum.sum.money_text() : QString::fromLatin1(PLACEHOLDER));
 }
 
 QString HoldingProfits::total_detail(const QString& currency, const QString& field) const {
-    return QStringLiteral("%1 · %2 只持仓")
-        .arg(field_label(field))
-        .arg(total(currency, field).parts);
+    return total_detail(field, total(currency, field));
+}
+
+QString HoldingProfits::total_detail(const QString& field, const ProfitTotal& sum) {
+    return QStringLiteral("%1 · %2 只持仓").arg(field_label(field)).arg(sum.parts);
 }

@@ -37,11 +37,13 @@ struct ProfitTotal {
     int parts = 0;
 };
 
-// The profits of the held stocks among the watched ones, from one snapshot of quotes.
+// The holdings of those of the watched stocks that are held.
+QHash<QString, Holding> held_stocks(const ConfigStore& config, const QStringList& watched);
+
+// The profits of the held stocks, from one snapshot of quotes.
 class HoldingProfits final {
 public:
-    HoldingProfits(const ConfigStore& config, const QStringList& watched,
-                   const QuoteSnapshot& quotes);
+    HoldingProfits(QHash<QString, Holding> held, const QuoteSnapshot& quotes);
 
     bool any() const { return !_held.isEmpty(); }
     bool holds(const QString& code) const { return _held.contains(code); }
@@ -52,13 +54,14 @@ public:
     ProfitTotal total(const QString& currency, const QString& field) const;
     // "CNY +1,234.00"; the currency and PLACEHOLDER while no part is known.
     QString total_text(const QString& currency, const QString& field) const;
+    static QString total_text(const QString& currency, const ProfitTotal& sum);
     // What a total's window sums: "今日盈亏 · 3 只持仓".
     QString total_detail(const QString& currency, const QString& field) const;
+    static QString total_detail(const QString& field, const ProfitTotal& sum);
 
 private:
     std::optional<Decimal> _profit(const QString& code, const QString& field) const;
 
     const QuoteSnapshot& _quotes;
-    // The watched stocks with a holding, read from the configuration once per snapshot.
     QHash<QString, Holding> _held;
 };

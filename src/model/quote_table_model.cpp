@@ -15,9 +15,11 @@
 
 namespace {
 
-// The fields of a stock's detail line, the change percent before the change.
+// The fields of a stock's detail line, the name first and the change percent before the change.
 const QStringList DETAIL_FIELDS = {"name", "code", "price", "change_pct", "change"};
 constexpr char DETAIL_SEPARATOR[] = "  ";
+// Room for a line of the usual length, made without growing.
+constexpr qsizetype LINE_RESERVE = 80;
 
 bool all_fields(const TableField&) {
     return true;
@@ -38,22 +40,44 @@ bool name_field(const TableField& field) {
 }  // namespace
 
 struct QuoteTableModel::Sources {
-    Sources(ConfigStore& config, const QStringList& watched, const QuoteSnapshot& snapshot,
-            const QuoteFreshness& freshness, const std::optional<QString>& marker_in_force)
+    Sources(const QuoteSnapshot& snapshot, const QHash<QString, Holding>& held,
+            const QuoteFreshness& freshness, const std::optional<QString>& marker_in_force,
+            const QuoteSnapshot* made_from = nullptr)
         : quotes(snapshot),
-          profits(config, watched, quotes),
-          aliases(config),
+          profits(held, quotes),
           marker(freshness.stale_marker()),
           marker_changed(marker != marker_in_force),
-          showing_cached(freshness.showing_cached()) {}
+          showing_cached(freshness.showing_cached()),
+          before(made_from) {}
 
     const QuoteSnapshot& quotes;
     const HoldingProfits profits;
-    const StockAliases aliases;
     const std::optional<QString> marker;
     const bool marker_changed;
     const bool showing_cached;
+    // The snapshot the cells were made from, the names and holdings being as they are; none
+    // when that is not known.
+    const QuoteSnapshot* before;
 };
+
+namespace {
+
+// Whether a cell made from `before` is made alike from `now`.
+bool same_inputs(const TableField& field, const Quote* before, const Quote* now) {
+    if (before == nullptr || now == nullptr) {
+        return before == now;
+    }
+    return std::all_of(field.inputs.begin(), field.inputs.end(),
+                       [&](QString Quote::*input) { return before->*input == now->*input; });
+}
+
+const QList<int> TEXT_ROLES = {Qt::DisplayRole, Qt::AccessibleTextRole};
+const QList<int> LINE_ROLES = {QuoteTableModel::DetailRole};
+const QList<int> STALE_ROLES = {QuoteTableModel::DetailRole,     QuoteTableModel::StaleRole,
+                                QuoteTableModel::StaleMarkerRole, Qt::ForegroundRole,
+                                Qt::ToolTipRole,                  Qt::AccessibleDescriptionRole};
+
+}  // namespace
 
 QuoteTableModel::QuoteTableModel(ConfigStore& config, const WatchList& watch_list,
                                  const QuoteMonitor& monitor, QObject* parent)
@@ -84,8 +108,8 @@ QuoteTableModel::QuoteTableModel(ConfigStore& config, const WatchList& watch_lis
     });
 
     connect(&monitor, &QuoteMonitor::quotes_updated, this, [this](const QuoteSnapshot& quotes) {
-        _quotes = quotes;
-        _update(all_fields);
+        const QuoteSnapshot before = std::exchange(_quotes, quotes);
+        _update(all_fields, &before);
     });
     // The stocks whose values are meant to be live change as markets open and close.
     connect(&monitor, &QuoteMonitor::heartbeat, this, [this] {
@@ -137,7 +161,13 @@ QVariant QuoteTableModel::data(const QModelIndex& index, int role) const {
         case StaleMarkerRole:
             return row.stale ? _stale_marker.value_or(QString()) : QString();
         case DetailRole:
-            return row.details[column];
+            if (row.currency) {
+                return row.details[column];
+            }
+            if (!row.line) {
+                row.line = _stock_line(row);
+            }
+            return *row.line;
         default:
             return {};
     }
@@ -180,6 +210,14 @@ QModelIndex QuoteTableModel::index_of(const WindowKey& key) const {
     return index(row, column);
 }
 
+std::optional<WindowKey> QuoteTableModel::window_key(const QModelIndex& index) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return std::nullopt;
+    }
+    return _window_key(_rows[static_cast<std::size_t>(index.row())],
+                       *_columns[static_cast<std::size_t>(index.column())]);
+}
+
 const TableField& QuoteTableModel::field_at(int column) const {
     return *_columns.at(static_cast<std::size_t>(column));
 }
@@ -194,19 +232,21 @@ QString QuoteTableModel::code_at(int row) const {
 void QuoteTableModel::_on_config_changed(Key key) {
     if (key == Key::aliases) {
         // A new display name shows at once, not at the next refresh.
+        _read_what_the_user_gave();
         _update(name_field);
     } else if (key == Key::holdings) {
+        _read_what_the_user_gave();
         _follow_holdings();
         _update(profit_field);
     }
 }
 
-void QuoteTableModel::_update(const FieldFilter& remade) {
-    const Sources sources(_config, _watch_list.codes(), _quotes, *_freshness, _stale_marker);
+void QuoteTableModel::_update(FieldFilter remade, const QuoteSnapshot* before) {
+    const Sources sources(_quotes, _held, *_freshness, _stale_marker, before);
     std::vector<std::pair<int, RowChange>> changes;
     for (std::size_t row = 0; row < _rows.size(); ++row) {
         const RowChange change = _refresh_row(_rows[row], sources, remade);
-        if (change.first_text >= 0 || change.details || change.stale) {
+        if (!change.texts.empty() || change.details || change.stale) {
             changes.emplace_back(static_cast<int>(row), change);
         }
     }
@@ -214,56 +254,80 @@ void QuoteTableModel::_update(const FieldFilter& remade) {
 
     const int last_column = columnCount() - 1;
     for (const auto& [row, change] : changes) {
-        if (change.first_text >= 0) {
-            emit dataChanged(index(row, change.first_text), index(row, change.last_text),
-                             {Qt::DisplayRole, Qt::AccessibleTextRole});
+        for (auto first = change.texts.begin(); first != change.texts.end();) {
+            auto last = first;
+            while (last + 1 != change.texts.end() && *(last + 1) == *last + 1) {
+                ++last;
+            }
+            emit dataChanged(index(row, *first), index(row, *last), TEXT_ROLES);
+            first = last + 1;
         }
         if (change.details || change.stale) {
-            QList<int> roles{DetailRole};
-            if (change.stale) {
-                roles << StaleRole << StaleMarkerRole << Qt::ForegroundRole << Qt::ToolTipRole
-                      << Qt::AccessibleDescriptionRole;
-            }
-            emit dataChanged(index(row, 0), index(row, last_column), roles);
+            emit dataChanged(index(row, 0), index(row, last_column),
+                             change.stale ? STALE_ROLES : LINE_ROLES);
         }
     }
 }
 
 QuoteTableModel::RowChange QuoteTableModel::_refresh_row(Row& row, const Sources& sources,
-                                                         const FieldFilter& remade) {
+                                                         FieldFilter remade) {
+    return row.currency ? _refresh_total_row(row, sources) : _refresh_stock_row(row, sources, remade);
+}
+
+QuoteTableModel::RowChange QuoteTableModel::_refresh_stock_row(Row& row, const Sources& sources,
+                                                               FieldFilter remade) {
     RowChange change;
-    for (std::size_t column = 0; column < _columns.size(); ++column) {
-        if (!remade(*_columns[column])) {
-            continue;
-        }
-        QString text = _cell_text(row, *_columns[column], sources);
-        if (text != row.texts[column]) {
-            row.texts[column] = std::move(text);
-            change.last_text = static_cast<int>(column);
-            if (change.first_text < 0) {
-                change.first_text = change.last_text;
-            }
-        }
-    }
-
-    const bool stale = sources.marker && _judged_stale(row, sources);
-    change.stale = stale != row.stale || (stale && sources.marker_changed);
-    row.stale = stale;
-
-    // A stock's line is made of its texts; a total's says how many parts it has, which a new
-    // quote can change without changing the sum.
-    if (change.first_text < 0 && !change.stale && !row.currency) {
-        return change;
-    }
-    const QString marker_end = stale ? QStringLiteral(" · ") + *sources.marker : QString();
-    const QString stock_detail = row.currency ? QString() : _stock_detail(row, sources);
+    const Quote* quote = sources.quotes.find(row.code);
+    const Quote* before = sources.before ? sources.before->find(row.code) : nullptr;
+    const auto alias = _aliases.constFind(row.code);
+    const bool held = _held.contains(row.code);
+    const StockCellSource stock{row.code, quote, alias == _aliases.cend() ? nullptr : &*alias,
+                                sources.profits};
     for (std::size_t column = 0; column < _columns.size(); ++column) {
         const TableField& field = *_columns[column];
+        // Most values of most stocks stay as they were from one reply to the next, and a stock
+        // that is not held has no profit to follow.
+        if (!remade(field) ||
+            (sources.before && (same_inputs(field, before, quote) ||
+                                (field.source == TableField::Source::profit && !held)))) {
+            continue;
+        }
+        QString text = stock_cell_text(field, stock);
+        if (text != row.texts[column]) {
+            row.texts[column] = std::move(text);
+            change.texts.push_back(static_cast<int>(column));
+        }
+    }
+    _judge_staleness(row, sources, change);
+    // The line is made of the texts and ends in the marker while stale. One that nobody has read
+    // since it was last told changed needs no telling again.
+    if ((!change.texts.empty() || change.stale) && row.line) {
+        row.line.reset();
+        change.details = true;
+    }
+    return change;
+}
+
+QuoteTableModel::RowChange QuoteTableModel::_refresh_total_row(Row& row, const Sources& sources) {
+    RowChange change;
+    _judge_staleness(row, sources, change);
+    const QString marker_end = row.stale ? QStringLiteral(" · ") + *sources.marker : QString();
+    for (std::size_t column = 0; column < _columns.size(); ++column) {
+        const TableField& field = *_columns[column];
+        QString text;
         QString detail;
-        if (!row.currency) {
-            detail = stock_detail.isEmpty() ? stock_detail : stock_detail + marker_end;
+        if (column == 0) {
+            text = QString::fromUtf8(TOTAL_CAPTION);
         } else if (field.source == TableField::Source::profit) {
-            detail = sources.profits.total_detail(*row.currency, field.name) + marker_end;
+            // The line says how many parts the sum has, which a new quote can change without
+            // changing the sum.
+            const ProfitTotal sum = sources.profits.total(*row.currency, field.name);
+            text = HoldingProfits::total_text(*row.currency, sum);
+            detail = HoldingProfits::total_detail(field.name, sum) + marker_end;
+        }
+        if (text != row.texts[column]) {
+            row.texts[column] = std::move(text);
+            change.texts.push_back(static_cast<int>(column));
         }
         if (detail != row.details[column]) {
             row.details[column] = std::move(detail);
@@ -273,39 +337,39 @@ QuoteTableModel::RowChange QuoteTableModel::_refresh_row(Row& row, const Sources
     return change;
 }
 
-QString QuoteTableModel::_cell_text(const Row& row, const TableField& field,
-                                    const Sources& sources) const {
-    if (!row.currency) {
-        return stock_cell_text(
-            field, {row.code, sources.quotes.find(row.code), sources.aliases, sources.profits});
-    }
-    if (&field == _columns.front()) {
-        return QString::fromUtf8(TOTAL_CAPTION);
-    }
-    if (field.source == TableField::Source::profit) {
-        return sources.profits.total_text(*row.currency, field.name);
-    }
-    return {};
+void QuoteTableModel::_judge_staleness(Row& row, const Sources& sources, RowChange& change) const {
+    const bool stale = sources.marker && _judged_stale(row, sources);
+    change.stale = stale != row.stale || (stale && sources.marker_changed);
+    row.stale = stale;
 }
 
-QString QuoteTableModel::_stock_detail(const Row& row, const Sources& sources) const {
-    const Quote* quote = sources.quotes.find(row.code);
+QString QuoteTableModel::_stock_line(const Row& row) const {
+    const Quote* quote = _quotes.find(row.code);
     if (quote == nullptr) {
         return {};
     }
-    QStringList parts;
-    for (const QString& field_name : DETAIL_FIELDS) {
-        const int column = _column_of(field_name);
-        const QString text =
-            column >= 0 ? row.texts[static_cast<std::size_t>(column)]
-                        : stock_cell_text(*table_field(field_name),
-                                          {row.code, quote, sources.aliases, sources.profits});
-        if (!text.isEmpty()) {
-            // The name kept apart, so that it cannot move the numbers after it.
-            parts.append(field_name == QLatin1String("name") ? isolated(text) : text);
+    const auto alias = _aliases.constFind(row.code);
+    QString line;
+    line.reserve(LINE_RESERVE);
+    for (qsizetype part = 0; part < DETAIL_FIELDS.size(); ++part) {
+        const int column = _line_columns[static_cast<std::size_t>(part)];
+        const QString text = column >= 0 ? row.texts[static_cast<std::size_t>(column)]
+                                         : quote_field_text(DETAIL_FIELDS.at(part), *quote,
+                                                            alias == _aliases.cend() ? nullptr
+                                                                                     : &*alias);
+        if (text.isEmpty()) {
+            continue;
         }
+        if (!line.isEmpty()) {
+            line += QLatin1String(DETAIL_SEPARATOR);
+        }
+        // The name kept apart, so that it cannot move the numbers after it.
+        line += part == 0 ? isolated(text) : text;
     }
-    return parts.join(QLatin1String(DETAIL_SEPARATOR));
+    if (row.stale && _stale_marker) {
+        line += QStringLiteral(" · ") + *_stale_marker;
+    }
+    return line;
 }
 
 bool QuoteTableModel::_judged_stale(const Row& row, const Sources& sources) const {
@@ -313,8 +377,8 @@ bool QuoteTableModel::_judged_stale(const Row& row, const Sources& sources) cons
         // A total is stale when one of the prices it sums is; the stocks' rows come first and are
         // judged already.
         return std::any_of(_rows.begin(), _rows.end(), [&](const Row& stock) {
-            return !stock.currency && stock.stale && currency_of(stock.code) == *row.currency &&
-                   sources.profits.holds(stock.code);
+            return !stock.currency && stock.stale && _held.contains(stock.code) &&
+                   currency_of(stock.code) == *row.currency;
         });
     }
     // Values of an earlier run are stale everywhere; otherwise only those of the markets that
@@ -328,21 +392,34 @@ std::optional<WindowKey> QuoteTableModel::_window_key(const Row& row,
         return row.currency ? std::nullopt : std::optional<WindowKey>({row.code, field.name});
     }
     // A profit cell of a stock that is not held stays empty and opens nothing.
-    if (!row.currency && !_config.holding(row.code)) {
+    if (!row.currency && !_held.contains(row.code)) {
         return std::nullopt;
     }
     return WindowKey{row.code, field.name};
 }
 
+void QuoteTableModel::_read_what_the_user_gave() {
+    const StockAliases aliases(_config);
+    _aliases.clear();
+    for (const QString& code : _watch_list.codes()) {
+        if (const std::optional<QString> alias = aliases.alias(code)) {
+            _aliases.insert(code, *alias);
+        }
+    }
+    _held = held_stocks(_config, _watch_list.codes());
+}
+
+
+
 void QuoteTableModel::_follow_holdings() {
-    const Sources sources(_config, _watch_list.codes(), _quotes, *_freshness, _stale_marker);
+    const Sources sources(_quotes, _held, *_freshness, _stale_marker);
     const std::vector<const TableField*> columns = table_columns(sources.profits.any());
     const auto old_count = static_cast<int>(_columns.size());
     const auto new_count = static_cast<int>(columns.size());
     // The profit columns come and go after the others.
     if (new_count > old_count) {
         beginInsertColumns(QModelIndex(), old_count, new_count - 1);
-        _columns = columns;
+        _set_columns(columns);
         for (Row& row : _rows) {
             row.texts.resize(columns.size());
             row.details.resize(columns.size());
@@ -351,7 +428,7 @@ void QuoteTableModel::_follow_holdings() {
         endInsertColumns();
     } else if (new_count < old_count) {
         beginRemoveColumns(QModelIndex(), new_count, old_count - 1);
-        _columns = columns;
+        _set_columns(columns);
         for (Row& row : _rows) {
             row.texts.resize(columns.size());
             row.details.resize(columns.size());
@@ -377,7 +454,7 @@ void QuoteTableModel::_set_total_rows(const QStringList& currencies) {
     }
     if (!currencies.isEmpty()) {
         beginInsertRows(QModelIndex(), first, first + static_cast<int>(currencies.size()) - 1);
-        const Sources sources(_config, _watch_list.codes(), _quotes, *_freshness, _stale_marker);
+        const Sources sources(_quotes, _held, *_freshness, _stale_marker);
         for (const QString& currency : currencies) {
             Row row = _new_row(total_code(currency), currency);
             static_cast<void>(_refresh_row(row, sources, all_fields));
@@ -389,7 +466,7 @@ void QuoteTableModel::_set_total_rows(const QStringList& currencies) {
 
 QuoteTableModel::Row QuoteTableModel::_new_row(const QString& code,
                                                std::optional<QString> currency) const {
-    Row row{code, std::move(currency), {}, {}, false};
+    Row row{code, std::move(currency), {}, std::nullopt, {}, false};
     row.texts.resize(_columns.size());
     row.details.resize(_columns.size());
     return row;
@@ -398,6 +475,14 @@ QuoteTableModel::Row QuoteTableModel::_new_row(const QString& code,
 int QuoteTableModel::_stock_rows() const {
     return static_cast<int>(
         std::count_if(_rows.begin(), _rows.end(), [](const Row& row) { return !row.currency; }));
+}
+
+void QuoteTableModel::_set_columns(std::vector<const TableField*> columns) {
+    _columns = std::move(columns);
+    _line_columns.clear();
+    for (const QString& field_name : DETAIL_FIELDS) {
+        _line_columns.push_back(_column_of(field_name));
+    }
 }
 
 int QuoteTableModel::_column_of(const QString& field_name) const {
@@ -410,7 +495,8 @@ int QuoteTableModel::_column_of(const QString& field_name) const {
 }
 
 void QuoteTableModel::_on_stocks_inserted(int first, int last) {
-    const Sources sources(_config, _watch_list.codes(), _quotes, *_freshness, _stale_marker);
+    _read_what_the_user_gave();
+    const Sources sources(_quotes, _held, *_freshness, _stale_marker);
     for (int row = first; row <= last; ++row) {
         Row added = _new_row(_watch_list.codes().at(row), std::nullopt);
         static_cast<void>(_refresh_row(added, sources, all_fields));
@@ -429,6 +515,7 @@ void QuoteTableModel::_on_stocks_removed(int first, int last) {
     }
     _rows.erase(_rows.begin() + first, _rows.begin() + last + 1);
     endRemoveRows();
+    _read_what_the_user_gave();
     _follow_holdings();
     _update(profit_field);
 }
@@ -441,8 +528,9 @@ void QuoteTableModel::_on_stocks_reset() {
     }
     _columns.clear();
     _rows.clear();
-    const Sources sources(_config, _watch_list.codes(), _quotes, *_freshness, _stale_marker);
-    _columns = table_columns(sources.profits.any());
+    _read_what_the_user_gave();
+    const Sources sources(_quotes, _held, *_freshness, _stale_marker);
+    _set_columns(table_columns(sources.profits.any()));
     for (const QString& code : _watch_list.codes()) {
         _rows.push_back(_new_row(code, std::nullopt));
     }

@@ -2,20 +2,20 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QString>
-#include <functional>
+#include <QVarLengthArray>
 #include <optional>
 #include <vector>
 
 #include "config/keys.h"
+#include "config/settings.h"
 #include "market/quote.h"
 #include "model/window_key.h"
 
 class ConfigStore;
-class HoldingProfits;
 class QuoteFreshness;
 class QuoteMonitor;
-class StockAliases;
 class WatchList;
 struct TableField;
 
@@ -29,12 +29,12 @@ inline constexpr char TOTAL_CAPTION[] = "合计";
 // stock and, while a watched stock is held, one row of totals per currency held, below them; a
 // column per field shown (table_columns). A cell's text is made once for each change of what it
 // shows (a reply, a display name, a holding) and every change is told with dataChanged for the
-// cells it changed, row by row, after the whole change is made. The model also judges how old
+// cells it changed, a run of neighbouring cells at a time, after the whole change is made. The model also judges how old
 // the values are (QuoteFreshness): values that stopped being live are marked stale.
 //
 // The cells' floating windows read their text, detail line and staleness here. The detail line
-// of a stock is made of its row's texts and is the same in each of its cells; it is told with
-// DetailRole for the whole row.
+// of a stock is made of its row's texts and is the same in each of its cells; a change of it is
+// told with DetailRole for the whole row, once after each time it was read.
 class QuoteTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -67,6 +67,8 @@ public:
     // it opens that window now is its WindowKeyRole: a profit cell of a stock that is not held
     // opens none.
     QModelIndex index_of(const WindowKey& key) const;
+    // The WindowKeyRole of a cell, without the QVariant.
+    std::optional<WindowKey> window_key(const QModelIndex& index) const;
     const TableField& field_at(int column) const;
     // The stock of a row; empty for a row of totals.
     QString code_at(int row) const;
@@ -80,6 +82,10 @@ private:
         std::optional<QString> currency;
         // By column.
         std::vector<QString> texts;
+        // A stock's detail line, made when first asked for after it changed: most stocks have
+        // no floating window to show it.
+        mutable std::optional<QString> line;
+        // A total's detail lines, by column.
         std::vector<QString> details;
         bool stale = false;
     };
@@ -87,27 +93,34 @@ private:
     struct Sources;
     // The cells of a row that one pass changed.
     struct RowChange {
-        int first_text = -1;
-        int last_text = -1;
+        // The columns whose text changed, in their order.
+        QVarLengthArray<int, 8> texts;
         bool details = false;
         bool stale = false;
     };
-    using FieldFilter = std::function<bool(const TableField&)>;
+    using FieldFilter = bool (*)(const TableField&);
 
     void _on_config_changed(Key key);
     // Makes the cells that show the fields `remade` anew, judges every row's staleness and tells
-    // what changed.
-    void _update(const FieldFilter& remade);
-    RowChange _refresh_row(Row& row, const Sources& sources, const FieldFilter& remade);
-    QString _cell_text(const Row& row, const TableField& field, const Sources& sources) const;
-    QString _stock_detail(const Row& row, const Sources& sources) const;
+    // what changed. The cells were made from the snapshot `before`, if given: one whose quote
+    // texts are as they were there keeps its text.
+    void _update(FieldFilter remade, const QuoteSnapshot* before = nullptr);
+    RowChange _refresh_row(Row& row, const Sources& sources, FieldFilter remade);
+    RowChange _refresh_stock_row(Row& row, const Sources& sources, FieldFilter remade);
+    // A total's every cell: its parts can be anywhere.
+    RowChange _refresh_total_row(Row& row, const Sources& sources);
+    void _judge_staleness(Row& row, const Sources& sources, RowChange& change) const;
+    QString _stock_line(const Row& row) const;
     bool _judged_stale(const Row& row, const Sources& sources) const;
     std::optional<WindowKey> _window_key(const Row& row, const TableField& field) const;
+    // The display names and holdings of the watched stocks, read once for every pass.
+    void _read_what_the_user_gave();
     // The profit columns and the rows of totals, as the holdings of the watched stocks ask.
     void _follow_holdings();
     void _set_total_rows(const QStringList& currencies);
     Row _new_row(const QString& code, std::optional<QString> currency) const;
     int _stock_rows() const;
+    void _set_columns(std::vector<const TableField*> columns);
     int _column_of(const QString& field_name) const;
 
     void _on_stocks_inserted(int first, int last);
@@ -120,7 +133,12 @@ private:
     QuoteFreshness* _freshness;
     // The newest snapshot: the quotes of every stock, kept across failures.
     QuoteSnapshot _quotes;
+    // Of the watched stocks.
+    QHash<QString, QString> _aliases;
+    QHash<QString, Holding> _held;
     std::vector<const TableField*> _columns;
+    // The columns of the fields of a stock's detail line, -1 for one not shown.
+    std::vector<int> _line_columns;
     std::vector<Row> _rows;
     std::optional<QString> _stale_marker;
 };

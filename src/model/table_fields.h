@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 #include <Qt>
 #include <vector>
 
 class HoldingProfits;
-class StockAliases;
 struct Quote;
 
 // A field the quote table can show as a column, and a floating window alone: what its cells
@@ -21,6 +19,8 @@ struct TableField {
 
     QString name;
     Source source;
+    // The quote's texts a cell is made from: one whose texts are all as before keeps its text.
+    std::vector<QString Quote::*> inputs;
     Qt::Alignment alignment;
     // Greyed while the quotes are stale.
     bool live_value;
@@ -28,12 +28,12 @@ struct TableField {
     QString caption() const;
 };
 
-// What a stock's cells are made from: its code, its latest quote (none before the first) and
-// what the user gave it.
+// What a stock's cells are made from: its code, its latest quote (none before the first), its
+// display name, if the user gave it one, and the profits of the held stocks.
 struct StockCellSource {
     const QString& code;
     const Quote* quote;
-    const StockAliases& aliases;
+    const QString* alias;
     const HoldingProfits& profits;
 };
 
@@ -44,3 +44,5 @@ std::vector<const TableField*> table_columns(bool any_held);
 // The text of a stock's cell; without a quote the code column shows the bare code and the
 // others the placeholder; a profit shows empty for a stock that is not held.
 QString stock_cell_text(const TableField& field, const StockCellSource& stock);
+// The display text of one of the quote's fields, the name being the display name.
+QString quote_field_text(const QString& field_name, const Quote& quote, const QString* alias);

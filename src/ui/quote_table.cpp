@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
-#include <QTimer>
 #include <algorithm>
 
 #include "model/quote_table_model.h"
@@ -49,37 +48,27 @@ protected:
 
 }  // namespace
 
-OpenWindowMarks::OpenWindowMarks(QuoteTableModel& model, const FloatManager& manager,
-                                 QObject* parent)
-    : QIdentityProxyModel(parent), _manager(manager) {
-    setSourceModel(&model);
-}
+OpenWindowMarks::OpenWindowMarks(const FloatManager& manager, QObject* parent)
+    : QStyledItemDelegate(parent), _manager(manager) {}
 
-QVariant OpenWindowMarks::data(const QModelIndex& index, int role) const {
-    if (role != Qt::BackgroundRole) {
-        return QIdentityProxyModel::data(index, role);
-    }
+QBrush OpenWindowMarks::background(const QModelIndex& index) const {
     const QVariant key = index.data(QuoteTableModel::WindowKeyRole);
-    // Without a background of its own the table's plain and alternating colours show.
-    return key.isValid() && _manager.is_open(key.value<WindowKey>())
-               ? QVariant(QBrush(OPEN_MARK_COLOR))
-               : QVariant();
+    return key.isValid() && _manager.is_open(key.value<WindowKey>()) ? QBrush(OPEN_MARK_COLOR)
+                                                                     : QBrush();
 }
 
-void OpenWindowMarks::update_marks() {
-    if (rowCount() > 0 && columnCount() > 0) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                         {Qt::BackgroundRole});
-    }
+void OpenWindowMarks::initStyleOption(QStyleOptionViewItem* option,
+                                      const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->backgroundBrush = background(index);
 }
 
 QuoteTable::QuoteTable(QuoteTableModel& model, const FloatManager& manager, QWidget* parent)
-    : QTableView(parent),
-      _marks(new OpenWindowMarks(model, manager, this)),
-      _marks_timer(new QTimer(this)) {
+    : QTableView(parent), _marks(new OpenWindowMarks(manager, this)) {
     setObjectName(QStringLiteral("quote_table"));
     setHorizontalHeader(new CaptionHeader(this));
-    setModel(_marks);
+    setModel(&model);
+    setItemDelegate(_marks);
     verticalHeader()->setVisible(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -89,10 +78,6 @@ QuoteTable::QuoteTable(QuoteTableModel& model, const FloatManager& manager, QWid
     // New columns (the profits) stretch as the others do.
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-
-    _marks_timer->setSingleShot(true);
-    _marks_timer->setInterval(0);
-    connect(_marks_timer, &QTimer::timeout, _marks, &OpenWindowMarks::update_marks);
 }
 
 std::optional<WindowKey> QuoteTable::window_key_at(const QModelIndex& index) const {
@@ -101,7 +86,8 @@ std::optional<WindowKey> QuoteTable::window_key_at(const QModelIndex& index) con
 }
 
 void QuoteTable::update_open_marks() {
-    _marks_timer->start();
+    // Once per painting however many windows open, and nothing while the table is out of sight.
+    viewport()->update();
 }
 
 void QuoteTable::dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,

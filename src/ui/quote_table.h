@@ -1,30 +1,32 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
-#include <QIdentityProxyModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <optional>
 
 #include "model/window_key.h"
 
 class FloatManager;
-class QTimer;
 class QuoteTableModel;
 
 // Background of a table cell whose floating window is open: a faint blue.
 inline const QColor OPEN_MARK_COLOR(47, 129, 247, 45);
 
-// The cells of the quote table's model with the marks of the open floating windows: a faint
-// blue background where a cell's window is open.
-class OpenWindowMarks final : public QIdentityProxyModel {
+// Paints the cells of the quote table, a faint blue under those whose floating window is open.
+class OpenWindowMarks final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    OpenWindowMarks(QuoteTableModel& model, const FloatManager& manager, QObject* parent = nullptr);
+    explicit OpenWindowMarks(const FloatManager& manager, QObject* parent = nullptr);
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Tells the views that windows opened or closed.
-    void update_marks();
+    // The cell's own background (none: the table's plain and alternating colours show), or
+    // the mark.
+    QBrush background(const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     const FloatManager& _manager;
@@ -41,8 +43,8 @@ public:
 
     // The floating window of a cell; none for a cell that opens none.
     std::optional<WindowKey> window_key_at(const QModelIndex& index) const;
-    // The marks once per turn of the event loop: thousands of windows reopened at a start would
-    // otherwise repaint every mark thousands of times.
+    const OpenWindowMarks& marks() const { return *_marks; }
+    // Windows opened or closed: the marks are painted again.
     void update_open_marks();
 
 protected:
@@ -51,5 +53,4 @@ protected:
 
 private:
     OpenWindowMarks* _marks;
-    QTimer* _marks_timer;
 };

@@ -111,7 +111,7 @@ private slots:
         quotes.insert(quote_of("usAAPL", "149.50", "-1.25"));
         quotes.insert(quote_of("sh601318", "50.00", "1.00"));
         // sz300750 has no quote yet.
-        const HoldingProfits profits(*store, store->stocks(), quotes);
+        const HoldingProfits profits(held_stocks(*store, store->stocks()), quotes);
 
         QVERIFY(profits.any());
         QCOMPARE(profits.currencies(), QStringList({"CNY", "USD"}));
@@ -145,7 +145,7 @@ private slots:
             quotes.insert(quote_of(code, "1.000", change));
         }
         const auto store = store_holding(stocks, held);
-        const HoldingProfits profits(*store, store->stocks(), quotes);
+        const HoldingProfits profits(held_stocks(*store, store->stocks()), quotes);
         QCOMPARE(profits.total_text("CNY", "today_pl"), QStringLiteral("CNY +10.30"));
         QCOMPARE(profits.total_detail("CNY", "today_pl"), QStringLiteral("今日盈亏 · 1002 只持仓"));
     }

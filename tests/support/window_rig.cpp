@@ -75,7 +75,7 @@ QBrush WindowRig::foreground(int row, int column) const {
 }
 
 QBrush WindowRig::background(int row, int column) const {
-    return cell(row, column).data(Qt::BackgroundRole).value<QBrush>();
+    return table()->marks().background(cell(row, column));
 }
 
 int WindowRig::rows() const {

@@ -51,10 +51,11 @@ struct WindowRig {
         return window->findChild<T*>(QLatin1String(name));
     }
     QuoteTable* table() const;
-    // The table's cells as the view has them, open marks included.
+    // The table's cells as the view has them.
     QModelIndex cell(int row, int column) const;
     QString text(int row, int column) const { return cell(row, column).data().toString(); }
     QBrush foreground(int row, int column) const;
+    // With the mark of an open floating window.
     QBrush background(int row, int column) const;
     int rows() const;
     int columns() const;

@@ -91,14 +91,17 @@ const QIcon& FloatManager::_window_icon() {
     return _small_icon;
 }
 
-bool FloatManager::_shows_cell(const OpenWindow& open) {
-    return open.cell.isValid() &&
-           open.cell.data(QuoteTableModel::WindowKeyRole).value<WindowKey>() == open.key;
+QModelIndex FloatManager::_cell(const OpenWindow& open) const {
+    return open.row < 0 ? QModelIndex() : _model.index(open.row, open.column);
+}
+
+bool FloatManager::_shows_cell(const OpenWindow& open) const {
+    return open.row >= 0 && _model.window_key(_cell(open)) == open.key;
 }
 
 FloatStyle FloatManager::_effective_style(const OpenWindow& open) const {
     FloatStyle style = _config.style();
-    if (_shows_cell(open) && open.cell.data(QuoteTableModel::StaleRole).toBool()) {
+    if (_shows_cell(open) && _cell(open).data(QuoteTableModel::StaleRole).toBool()) {
         style.alpha /= 2;
     }
     // The preview's floor still holds, so the user can find the windows while adjusting them.
@@ -144,9 +147,23 @@ void FloatManager::set_preview(bool enabled) {
 
 void FloatManager::_bind_windows() {
     for (OpenWindow& open : _windows) {
-        if (!open.cell.isValid()) {
-            open.cell = _model.index_of(open.key);
-            _show_cell(open, true, true, true);
+        _bind(open);
+        _show_cell(open, true, true, true);
+    }
+    _index_rows();
+}
+
+void FloatManager::_bind(OpenWindow& open) {
+    const QModelIndex cell = _model.index_of(open.key);
+    open.row = cell.isValid() ? cell.row() : -1;
+    open.column = cell.isValid() ? cell.column() : -1;
+}
+
+void FloatManager::_index_rows() {
+    _rows_with_windows.clear();
+    for (const OpenWindow& open : _windows) {
+        if (open.row >= 0) {
+            _rows_with_windows.insert(open.row);
         }
     }
 }
@@ -157,14 +174,17 @@ void FloatManager::_on_cells_changed(const QModelIndex& top_left, const QModelIn
     const bool text = told(Qt::DisplayRole);
     const bool detail = told(QuoteTableModel::DetailRole);
     const bool style = told(QuoteTableModel::StaleRole);
-    if (!text && !detail && !style) {
+    bool windows_told = false;
+    for (int row = top_left.row(); row <= bottom_right.row() && !windows_told; ++row) {
+        windows_told = _rows_with_windows.contains(row);
+    }
+    if (!windows_told || (!text && !detail && !style)) {
         return;
     }
     // Hidden windows too, so that they are current when shown again.
     for (OpenWindow& open : _windows) {
-        const QPersistentModelIndex& cell = open.cell;
-        if (cell.isValid() && cell.row() >= top_left.row() && cell.row() <= bottom_right.row() &&
-            cell.column() >= top_left.column() && cell.column() <= bottom_right.column()) {
+        if (open.row >= top_left.row() && open.row <= bottom_right.row() &&
+            open.column >= top_left.column() && open.column <= bottom_right.column()) {
             _show_cell(open, text, detail, style);
         }
     }
@@ -176,11 +196,11 @@ void FloatManager::_show_cell(OpenWindow& open, bool text, bool detail, bool sty
     }
     const bool shown = (text || detail) && _shows_cell(open);
     if (text) {
-        open.window->set_text(shown ? open.cell.data().toString()
+        open.window->set_text(shown ? _cell(open).data().toString()
                                     : QString::fromLatin1(PLACEHOLDER));
     }
     if (detail) {
-        open.window->set_detail(shown ? open.cell.data(QuoteTableModel::DetailRole).toString()
+        open.window->set_detail(shown ? _cell(open).data(QuoteTableModel::DetailRole).toString()
                                       : QString());
     }
 }
@@ -210,11 +230,10 @@ void FloatManager::open(const WindowKey& key, bool flash) {
         return;
     }
     OpenWindow opened{
-        key,
-        std::make_unique<FloatWindow>(
-            key, [this](const WindowKey& moved, int x, int y) { _on_moved(moved, x, y); },
-            [this](const WindowKey& closed) { close(closed); }),
-        _model.index_of(key)};
+        key, std::make_unique<FloatWindow>(
+                 key, [this](const WindowKey& moved, int x, int y) { _on_moved(moved, x, y); },
+                 [this](const WindowKey& closed) { close(closed); })};
+    _bind(opened);
     FloatWindow* window = opened.window.get();
     window->setWindowIcon(_window_icon());
     _show_cell(opened, true, true, true);
@@ -234,6 +253,9 @@ void FloatManager::open(const WindowKey& key, bool flash) {
             window->flash();
         }
     }
+    if (opened.row >= 0) {
+        _rows_with_windows.insert(opened.row);
+    }
     _windows.push_back(std::move(opened));
     _open_index.insert(key);
 
@@ -249,8 +271,13 @@ void FloatManager::close(const WindowKey& key) {
         return;
     }
     std::unique_ptr<FloatWindow> window = std::move(found->window);
+    const int row = found->row;
     _windows.erase(found);
     _open_index.remove(key);
+    if (std::none_of(_windows.begin(), _windows.end(),
+                     [row](const OpenWindow& open) { return open.row == row; })) {
+        _rows_with_windows.remove(row);
+    }
 
     // This may run inside the window's own right-press handler: delete it only later.
     window->hide();

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
-#include <QPersistentModelIndex>
+#include <QModelIndex>
 #include <QPoint>
 #include <QSet>
 #include <QString>
@@ -58,18 +58,22 @@ private:
     struct OpenWindow {
         WindowKey key;
         std::unique_ptr<FloatWindow> window;
-        // The model's cell of the key; invalid while the table has none. While the cell opens no
+        // The model's cell of the key, -1 while the table has none. While the cell opens no
         // window (a profit of a stock no longer held) or there is none, the window shows the
         // placeholder.
-        QPersistentModelIndex cell;
+        int row = -1;
+        int column = -1;
     };
 
     void _on_config_changed(Key key);
     // Opens, closes and moves windows to match their records.
     void _follow_window_records();
     void _apply_style();
-    // Binds the windows without a cell to theirs, once the model's rows or columns changed.
+    // Binds every window to its cell, once the model's rows or columns changed.
     void _bind_windows();
+    void _bind(OpenWindow& open);
+    QModelIndex _cell(const OpenWindow& open) const;
+    void _index_rows();
     void _on_cells_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
                            const QList<int>& roles);
     // Writes what the window's cell holds: its text, its detail line, its staleness.
@@ -81,7 +85,7 @@ private:
     // Where a new window of this height goes when it has no place of its own.
     QPoint _default_position(int height) const;
     // Whether the window's cell is there and names it.
-    static bool _shows_cell(const OpenWindow& open);
+    bool _shows_cell(const OpenWindow& open) const;
     FloatStyle _effective_style(const OpenWindow& open) const;
     const QIcon& _window_icon();
 
@@ -92,6 +96,9 @@ private:
     // The keys of _windows, for is_open: the table asks it for every cell after every change,
     // which with thousands of windows must not be a walk over all of them.
     QSet<WindowKey> _open_index;
+    // The model's rows that hold a cell of an open window: most rows have none, and most changes
+    // concern no window.
+    QSet<int> _rows_with_windows;
     // Made from the application's icon when the first window opens.
     QIcon _small_icon;
     bool _hidden;
