@@ -2,16 +2,16 @@
 # What one refresh costs the processor, in instructions: the real program under callgrind on a
 # private X server with a window manager and a tray host, against build/quote-sim, with 50
 # stocks, 20 open floating windows, 8 of the stocks held and a 1 s interval, at 10:00 China time
-# of the last weekday (libfaketime). Once the program has settled, callgrind counts the
-# instructions of every thread over N refreshes; the figure is that count over the replies
-# the simulator answered meanwhile, start-up excluded. Twice: with the main window closed into
+# of the last weekday (libfaketime), the prices walking the same way at every run. Once the
+# program has settled, callgrind counts the instructions of every thread over N refreshes; the
+# figure is that count over the replies the simulator answered meanwhile, start-up excluded. Twice: with the main window closed into
 # the tray, as it is most of the day, and with it shown.
-#   bench/refresh_instructions.sh [refreshes] [program]     (default 60 build/lanmoor)
+#   bench/refresh_instructions.sh [refreshes] [program]     (default 100 build/lanmoor)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages
 scripts/ensure-packages "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-exec /usr/bin/python3 - "${1:-60}" "$(realpath "${2:-build/lanmoor}")" "$PWD/build/quote-sim" \
+exec /usr/bin/python3 - "${1:-100}" "$(realpath "${2:-build/lanmoor}")" "$PWD/build/quote-sim" \
     <<'PYTHON'
 import glob
 import os
@@ -91,7 +91,7 @@ print(f"stocks {len(workload.STOCKS)}, floating windows 20, {HELD} held, interva
 session = weekday_at("10:00:00")
 figures = {}
 with harness.Desktop() as desktop, \
-        harness.QuoteSim(desktop, sim_path, ["--start-at", session]) as sim:
+        harness.QuoteSim(desktop, sim_path, ["--start-at", session, "--seed", "1"]) as sim:
     for shown in (False, True):
         per_refresh, counted = instructions(desktop, sim, shown)
         where = "shown" if shown else "in the tray"

@@ -1,11 +1,15 @@
 #include "base/decimal.h"
 
+#include <array>
+
 #include "base/decimal_digits.h"
 
 namespace {
 
 // Integer digits a parsed text may have: far beyond any price, far below the type's limit.
 constexpr int MAX_INTEGER_DIGITS = 18;
+// The 39 digits of the largest units, their separators, the point and the sign.
+constexpr std::size_t MONEY_TEXT_ROOM = 64;
 
 }  // namespace
 
@@ -46,24 +50,31 @@ Decimal Decimal::to_cents() const {
 QString Decimal::money_text() const {
     const Units cents = to_cents()._units / 100;
     Units magnitude = cents < 0 ? -cents : cents;
-    QString digits;
-    const Units fraction = magnitude % 100;
-    magnitude /= 100;
+    // Written from the right, into room for the widest amount the units can hold: a table
+    // shows hundreds of amounts at every refresh.
+    std::array<char, MONEY_TEXT_ROOM> text{};
+    auto start = text.end();
+    const auto put = [&start](char ch) { *--start = ch; };
+    const auto put_digit = [&put, &magnitude] {
+        put(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    };
+    put_digit();
+    put_digit();
+    put('.');
     int group = 0;
     do {
         if (group == 3) {
-            digits.prepend(u',');
+            put(',');
             group = 0;
         }
-        digits.prepend(QChar(u'0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
+        put_digit();
         ++group;
     } while (magnitude > 0);
-    digits += QStringLiteral(".%1").arg(static_cast<int>(fraction), 2, 10, QLatin1Char('0'));
-    if (cents > 0) {
-        return QStringLiteral("+") + digits;
+    if (cents != 0) {
+        put(cents > 0 ? '+' : '-');
     }
-    return cents < 0 ? QStringLiteral("-") + digits : digits;
+    return QString::fromLatin1(&*start, text.end() - start);
 }
 
 QString Decimal::plain_text() const {

@@ -71,6 +71,58 @@ bool same_inputs(const TableField& field, const Quote* before, const Quote* now)
                        [&](QString Quote::*input) { return before->*input == now->*input; });
 }
 
+// The cells one pass changed, gathered into blocks of neighbouring cells told with the same
+// roles: a reply that moves the prices of many stocks is told in a few signals, not one a stock.
+class ChangedCells {
+public:
+    struct Block {
+        int first_row;
+        int last_row;
+        int first_column;
+        int last_column;
+        const QList<int>* roles;
+    };
+
+    // Rows come in order; the roles outlive the gathering.
+    void add(int row, int first_column, int last_column, const QList<int>& roles) {
+        if (row != _row) {
+            _settle();
+            _row = row;
+        }
+        const auto below = std::find_if(_open.begin(), _open.end(), [&](const Block& block) {
+            return block.last_row == row - 1 && block.first_column == first_column &&
+                   block.last_column == last_column && block.roles == &roles;
+        });
+        if (below != _open.end()) {
+            below->last_row = row;
+            _growing.push_back(*below);
+            _open.erase(below);
+        } else {
+            _growing.push_back({row, row, first_column, last_column, &roles});
+        }
+    }
+
+    const std::vector<Block>& blocks() {
+        _settle();
+        _done.insert(_done.end(), _open.begin(), _open.end());
+        _open.clear();
+        return _done;
+    }
+
+private:
+    // The blocks of the last row are those the next row may extend.
+    void _settle() {
+        _done.insert(_done.end(), _open.begin(), _open.end());
+        _open = std::move(_growing);
+        _growing.clear();
+    }
+
+    int _row = -1;
+    std::vector<Block> _open;
+    std::vector<Block> _growing;
+    std::vector<Block> _done;
+};
+
 const QList<int> TEXT_ROLES = {Qt::DisplayRole, Qt::AccessibleTextRole};
 const QList<int> LINE_ROLES = {QuoteTableModel::DetailRole};
 const QList<int> STALE_ROLES = {QuoteTableModel::DetailRole,     QuoteTableModel::StaleRole,
@@ -243,28 +295,30 @@ void QuoteTableModel::_on_config_changed(Key key) {
 
 void QuoteTableModel::_update(FieldFilter remade, const QuoteSnapshot* before) {
     const Sources sources(_quotes, _held, *_freshness, _stale_marker, before);
-    std::vector<std::pair<int, RowChange>> changes;
-    for (std::size_t row = 0; row < _rows.size(); ++row) {
-        const RowChange change = _refresh_row(_rows[row], sources, remade);
-        if (!change.texts.empty() || change.details || change.stale) {
-            changes.emplace_back(static_cast<int>(row), change);
-        }
-    }
-    _stale_marker = sources.marker;
-
+    ChangedCells texts;
+    ChangedCells rows;
     const int last_column = columnCount() - 1;
-    for (const auto& [row, change] : changes) {
+    for (std::size_t at = 0; at < _rows.size(); ++at) {
+        const int row = static_cast<int>(at);
+        const RowChange change = _refresh_row(_rows[at], sources, remade);
         for (auto first = change.texts.begin(); first != change.texts.end();) {
             auto last = first;
             while (last + 1 != change.texts.end() && *(last + 1) == *last + 1) {
                 ++last;
             }
-            emit dataChanged(index(row, *first), index(row, *last), TEXT_ROLES);
+            texts.add(row, *first, *last, TEXT_ROLES);
             first = last + 1;
         }
         if (change.details || change.stale) {
-            emit dataChanged(index(row, 0), index(row, last_column),
-                             change.stale ? STALE_ROLES : LINE_ROLES);
+            rows.add(row, 0, last_column, change.stale ? STALE_ROLES : LINE_ROLES);
+        }
+    }
+    _stale_marker = sources.marker;
+
+    for (ChangedCells* changed : {&texts, &rows}) {
+        for (const ChangedCells::Block& block : changed->blocks()) {
+            emit dataChanged(index(block.first_row, block.first_column),
+                             index(block.last_row, block.last_column), *block.roles);
         }
     }
 }
@@ -279,9 +333,7 @@ QuoteTableModel::RowChange QuoteTableModel::_refresh_stock_row(Row& row, const S
     RowChange change;
     const Quote* quote = sources.quotes.find(row.code);
     const Quote* before = sources.before ? sources.before->find(row.code) : nullptr;
-    const auto alias = _aliases.constFind(row.code);
-    const bool held = _held.contains(row.code);
-    const StockCellSource stock{row.code, quote, alias == _aliases.cend() ? nullptr : &*alias,
+    const StockCellSource stock{row.code, quote, row.alias ? &*row.alias : nullptr,
                                 sources.profits};
     for (std::size_t column = 0; column < _columns.size(); ++column) {
         const TableField& field = *_columns[column];
@@ -289,7 +341,7 @@ QuoteTableModel::RowChange QuoteTableModel::_refresh_stock_row(Row& row, const S
         // that is not held has no profit to follow.
         if (!remade(field) ||
             (sources.before && (same_inputs(field, before, quote) ||
-                                (field.source == TableField::Source::profit && !held)))) {
+                                (field.source == TableField::Source::profit && !row.held)))) {
             continue;
         }
         QString text = stock_cell_text(field, stock);
@@ -348,15 +400,13 @@ QString QuoteTableModel::_stock_line(const Row& row) const {
     if (quote == nullptr) {
         return {};
     }
-    const auto alias = _aliases.constFind(row.code);
     QString line;
     line.reserve(LINE_RESERVE);
     for (qsizetype part = 0; part < DETAIL_FIELDS.size(); ++part) {
         const int column = _line_columns[static_cast<std::size_t>(part)];
         const QString text = column >= 0 ? row.texts[static_cast<std::size_t>(column)]
                                          : quote_field_text(DETAIL_FIELDS.at(part), *quote,
-                                                            alias == _aliases.cend() ? nullptr
-                                                                                     : &*alias);
+                                                            row.alias ? &*row.alias : nullptr);
         if (text.isEmpty()) {
             continue;
         }
@@ -377,7 +427,7 @@ bool QuoteTableModel::_judged_stale(const Row& row, const Sources& sources) cons
         // A total is stale when one of the prices it sums is; the stocks' rows come first and are
         // judged already.
         return std::any_of(_rows.begin(), _rows.end(), [&](const Row& stock) {
-            return !stock.currency && stock.stale && _held.contains(stock.code) &&
+            return !stock.currency && stock.stale && stock.held &&
                    currency_of(stock.code) == *row.currency;
         });
     }
@@ -392,21 +442,21 @@ std::optional<WindowKey> QuoteTableModel::_window_key(const Row& row,
         return row.currency ? std::nullopt : std::optional<WindowKey>({row.code, field.name});
     }
     // A profit cell of a stock that is not held stays empty and opens nothing.
-    if (!row.currency && !_held.contains(row.code)) {
+    if (!row.currency && !row.held) {
         return std::nullopt;
     }
     return WindowKey{row.code, field.name};
 }
 
 void QuoteTableModel::_read_what_the_user_gave() {
+    _held = held_stocks(_config, _watch_list.codes());
     const StockAliases aliases(_config);
-    _aliases.clear();
-    for (const QString& code : _watch_list.codes()) {
-        if (const std::optional<QString> alias = aliases.alias(code)) {
-            _aliases.insert(code, *alias);
+    for (Row& row : _rows) {
+        if (!row.currency) {
+            row.alias = aliases.alias(row.code);
+            row.held = _held.contains(row.code);
         }
     }
-    _held = held_stocks(_config, _watch_list.codes());
 }
 
 
@@ -466,7 +516,11 @@ void QuoteTableModel::_set_total_rows(const QStringList& currencies) {
 
 QuoteTableModel::Row QuoteTableModel::_new_row(const QString& code,
                                                std::optional<QString> currency) const {
-    Row row{code, std::move(currency), {}, std::nullopt, {}, false};
+    Row row{code, std::move(currency), std::nullopt, false, {}, std::nullopt, {}, false};
+    if (!row.currency) {
+        row.alias = StockAliases(_config).alias(code);
+        row.held = _held.contains(code);
+    }
     row.texts.resize(_columns.size());
     row.details.resize(_columns.size());
     return row;

@@ -80,6 +80,9 @@ private:
         QString code;
         // For a row of totals, its currency.
         std::optional<QString> currency;
+        // What the user gave a stock: a display name, a holding.
+        std::optional<QString> alias;
+        bool held = false;
         // By column.
         std::vector<QString> texts;
         // A stock's detail line, made when first asked for after it changed: most stocks have
@@ -113,7 +116,8 @@ private:
     QString _stock_line(const Row& row) const;
     bool _judged_stale(const Row& row, const Sources& sources) const;
     std::optional<WindowKey> _window_key(const Row& row, const TableField& field) const;
-    // The display names and holdings of the watched stocks, read once for every pass.
+    // The display names and holdings of the watched stocks, read once for each change of them
+    // rather than for every cell.
     void _read_what_the_user_gave();
     // The profit columns and the rows of totals, as the holdings of the watched stocks ask.
     void _follow_holdings();
@@ -133,8 +137,7 @@ private:
     QuoteFreshness* _freshness;
     // The newest snapshot: the quotes of every stock, kept across failures.
     QuoteSnapshot _quotes;
-    // Of the watched stocks.
-    QHash<QString, QString> _aliases;
+    // The holdings of the watched stocks.
     QHash<QString, Holding> _held;
     std::vector<const TableField*> _columns;
     // The columns of the fields of a stock's detail line, -1 for one not shown.

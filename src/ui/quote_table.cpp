@@ -38,9 +38,10 @@ protected:
         return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(100, 30), this);
     }
 
+    // Out of sight, nothing is measured: shown again, the header fits its columns anew.
     void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                      const QList<int>& roles) override {
-        if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
+        if (isVisible() && (roles.isEmpty() || roles.contains(Qt::DisplayRole))) {
             QHeaderView::dataChanged(top_left, bottom_right, roles);
         }
     }
@@ -92,7 +93,9 @@ void QuoteTable::update_open_marks() {
 
 void QuoteTable::dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                              const QList<int>& roles) {
-    if (!only_window_roles(roles)) {
+    // Out of sight all day, the table has nothing to repaint: shown, it paints what the model
+    // holds then.
+    if (isVisible() && !only_window_roles(roles)) {
         QTableView::dataChanged(top_left, bottom_right, roles);
     }
 }

@@ -399,27 +399,34 @@ void TestMainWindow::updates_keep_selection_and_marks() {
     QTRY_COMPARE(rig.background(1, 2).style(), Qt::NoBrush);
 }
 
+// Out of sight the table does nothing with the replies; shown again, it shows the newest and
+// fits the names that came meanwhile.
 void TestMainWindow::window_out_of_sight_catches_up_when_shown() {
     Rig rig(Json{{"stocks", {"sz300750"}}});
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
     QuoteSnapshot quotes;
     quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("268.50")));
     emit rig.monitor->quotes_updated(quotes);
-    rig.window->show();
     QCOMPARE(rig.text(0, 2), QStringLiteral("268.50"));
 
-    rig.window->showMinimized();
-    quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("270.00")));
-    emit rig.monitor->quotes_updated(quotes);
-    rig.window->showNormal();
-    QCOMPARE(rig.text(0, 2), QStringLiteral("270.00"));
-
     rig.window->hide();
-    quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("271.20")));
+    const QString long_name = QStringLiteral("宁德时代新能源科技股份有限公司");
+    quotes.insert(make_quote("sz300750", long_name, QStringLiteral("271.20")));
     emit rig.monitor->quotes_updated(quotes);
-    quotes.insert(make_quote("sz300750", QStringLiteral("宁德时代"), QStringLiteral("271.30")));
+    quotes.insert(make_quote("sz300750", long_name, QStringLiteral("271.30")));
     emit rig.monitor->quotes_updated(quotes);
     rig.window->show();
     QCOMPARE(rig.text(0, 2), QStringLiteral("271.30"));
+    const auto fits = [&rig](const QString& name) {
+        return rig.table()->columnWidth(0) > rig.table()->fontMetrics().horizontalAdvance(name);
+    };
+    QTRY_VERIFY(fits(long_name));
+    // In sight, the column follows a name as it comes.
+    const QString longer_name = long_name + QStringLiteral("（深圳证券交易所创业板）");
+    quotes.insert(make_quote("sz300750", longer_name, QStringLiteral("271.40")));
+    emit rig.monitor->quotes_updated(quotes);
+    QTRY_VERIFY(fits(longer_name));
 }
 
 void TestMainWindow::close_hides_into_tray() {
