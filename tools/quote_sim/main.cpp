@@ -2,6 +2,9 @@
 // internet and for trying failure cases by hand.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <cstdio>
 
 #include "quote_sim.h"
@@ -38,6 +41,14 @@ void fail(const QString& message) {
     std::exit(2);
 }
 
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read ") + path);
+    }
+    return file.readAll();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -72,10 +83,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption fail_form(
         "fail", "Answer one request form with 503: first (/q=) or second (/list=).", "form");
     const QCommandLineOption seed("seed", "Seed of the price walk (0 for a random one).", "n", "0");
+    const QCommandLineOption certificate(
+        "certificate", "Answer over HTTPS with this certificate (PEM); needs --key.", "file");
+    const QCommandLineOption key("key", "The RSA private key (PEM) of --certificate.", "file");
     const QCommandLineOption quiet({"q", "quiet"}, "Do not log requests.");
-    parser.addOptions({port, at, start_at, date, holiday, closing_auction, delay, status,
-                       close_mid_body, oversized, invalid_gbk, html, empty, unknown, unrequested,
-                       fail_form, seed, quiet});
+    parser.addOptions({port,  at,      start_at,       date,      holiday,     closing_auction,
+                       delay, status,  close_mid_body, oversized, invalid_gbk, html,
+                       empty, unknown, unrequested,    fail_form, seed,        certificate,
+                       key,   quiet});
     parser.process(app);
 
     bool ok = false;
@@ -122,6 +137,18 @@ int main(int argc, char* argv[]) {
     }
     if (parser.isSet(unknown)) {
         options.unknown_codes = parser.value(unknown).split(u',', Qt::SkipEmptyParts);
+    }
+
+    if (parser.isSet(certificate) != parser.isSet(key)) {
+        fail(QStringLiteral("--certificate and --key go together"));
+    }
+    if (parser.isSet(certificate)) {
+        const QSslCertificate served(read_file(parser.value(certificate)), QSsl::Pem);
+        const QSslKey private_key(read_file(parser.value(key)), QSsl::Rsa, QSsl::Pem);
+        if (served.isNull() || private_key.isNull()) {
+            fail(QStringLiteral("unusable --certificate or --key"));
+        }
+        server.use_tls(served, private_key);
     }
 
     if (!parser.isSet(quiet)) {
