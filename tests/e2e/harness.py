@@ -381,6 +381,13 @@ class QuoteSim:
                     requests[-1][1][name.lower()] = value.strip()
         return requests
 
+    def closed_without_request(self):
+        """How many connections ended before a request came over them."""
+        if not os.path.exists(self.log_path):
+            return 0
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return sum(line.startswith("closed without a request") for line in log)
+
     def requested_code_lists(self):
         """The code lists of the logged quote requests, in order."""
         if not os.path.exists(self.log_path):

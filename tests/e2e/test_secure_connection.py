@@ -22,7 +22,8 @@ def test_an_untrusted_certificate_is_refused_and_said():
             harness.QuoteSim(desktop, QUOTE_SIM, SIM_ARGS + harness.TLS_ARGS,
                              "untrusted-source.log") as untrusted, \
             harness.QuoteSim(desktop, QUOTE_SIM, SIM_ARGS, "second-source.log") as second:
-        check(untrusted.endpoint.startswith("https://"), f"the simulator is at {untrusted.endpoint}")
+        check(untrusted.endpoint.startswith("https://"),
+              f"the simulator is at {untrusted.endpoint}")
         appdata = os.path.join(desktop.workdir, "appdata")
         harness.write_config(appdata, {"stocks": ["sh600519"], "interval": 1})
         program = harness.Program(desktop, PROGRAM, appdata, endpoint=untrusted.endpoint,

@@ -10,8 +10,13 @@
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
 #include "support/test_certificates.h"
+#include "support/under_wine.h"
 
 namespace {
+
+// A Windows program cannot serve TLS under Wine, nor trust an authority it brings itself.
+constexpr char NO_TLS_SERVER_UNDER_WINE[] =
+    "Wine finds no certificate to serve TLS with (wine_differences/certificates_a_program_brings)";
 
 const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
 const QString TOO_LARGE = QStringLiteral("接口返回数据过大");
@@ -408,6 +413,9 @@ private slots:
         QFETCH(bool, encrypted);
         QFETCH(QString, host);
         QFETCH(QString, refusal);
+        if (encrypted && running_under_wine()) {
+            QSKIP(NO_TLS_SERVER_UNDER_WINE);
+        }
         const TrustedTestAuthority trusted;
         StaticHttpServer redirecting;
         if (encrypted) {
@@ -450,6 +458,9 @@ private slots:
         QFETCH(bool, trusted);
         QFETCH(QString, host);
         QFETCH(QString, failure);
+        if (running_under_wine()) {
+            QSKIP(NO_TLS_SERVER_UNDER_WINE);
+        }
         QuoteSimServer encrypted_sim(nullptr, 7);
         encrypted_sim.use_tls(test_server_certificate(), test_server_key());
         QVERIFY(encrypted_sim.listen());

@@ -59,7 +59,8 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(QStringLiteral(
         "Answers GET /q=<codes> on 127.0.0.1 with GBK quote entries whose prices wander, and\n"
         "GET /list=<names> as the second source does (403 without its Referer).\n"
-        "Prints the address it listens on, then each request's line and headers."));
+        "Prints the address it listens on, then each request's line and headers, and each\n"
+        "connection that closed without a request (over HTTPS: a refused certificate)."));
     parser.addHelpOption();
     const QCommandLineOption port({"p", "port"}, "Port to listen on (0 picks one).", "port", "0");
     const QCommandLineOption at("at", "Fixed simulated time (China time).", "yyyy-MM-dd HH:mm:ss");
@@ -157,6 +158,10 @@ int main(int argc, char* argv[]) {
             for (const auto& [name, value] : request.headers) {
                 std::printf("  %s: %s\n", name.constData(), value.constData());
             }
+            std::fflush(stdout);
+        });
+        QObject::connect(&server, &QuoteSimServer::closed_without_request, [] {
+            std::printf("closed without a request\n");
             std::fflush(stdout);
         });
     }

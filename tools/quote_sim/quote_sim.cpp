@@ -522,6 +522,11 @@ void QuoteSimServer::_on_new_connection() {
     while (QTcpSocket* socket = _server->nextPendingConnection()) {
         ++_connections;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _on_ready_read(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (!socket->property("asked").toBool()) {
+                emit closed_without_request();
+            }
+        });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
@@ -555,6 +560,7 @@ void QuoteSimServer::_on_ready_read(QTcpSocket* socket) {
             request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
     }
+    socket->setProperty("asked", true);
     _requests.append(request);
     emit request_received(request);
 

@@ -99,6 +99,9 @@ public:
 
 signals:
     void request_received(const SimRequest& request);
+    // A connection ended before a request came over it: over TLS, a client that refused the
+    // certificate.
+    void closed_without_request();
 
 private:
     void _on_new_connection();
