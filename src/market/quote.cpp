@@ -15,9 +15,6 @@ constexpr int MIN_FIELDS = IDX_CHANGE_PCT + 1;
 bool is_lower_ascii(QChar ch) {
     return ch >= u'a' && ch <= u'z';
 }
-bool is_ascii_digit(QChar ch) {
-    return ch >= u'0' && ch <= u'9';
-}
 
 // Whether a plain decimal as the feed writes it ("12.30", "-0.5") is above zero; nothing for
 // any other text. Spares the general number parser on every cell of every refresh.
