@@ -1,6 +1,7 @@
 #include <QTest>
 #include <memory>
 
+#include "market/first_source_quote.h"
 #include "market/gbk.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
