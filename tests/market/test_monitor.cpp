@@ -3,6 +3,7 @@
 
 #include "market/first_source_quote.h"
 #include "market/gbk.h"
+#include "market/market_hours.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
 #include "market/quote_freshness.h"
