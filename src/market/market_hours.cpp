@@ -55,7 +55,7 @@ std::optional<qint64> stamp_number(const Quote& quote, qsizetype count) {
             if (ch != form[at]) {
                 return std::nullopt;
             }
-        } else if (ch >= u'0' && ch <= u'9') {
+        } else if (is_ascii_digit(ch)) {
             number = number * 10 + (ch.unicode() - u'0');
             ++digits;
         } else {
