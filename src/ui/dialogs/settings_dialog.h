@@ -16,8 +16,9 @@ class QTimer;
 class QVBoxLayout;
 class WrappedLabel;
 
-// The floating-window settings panel. It only reports changes; the main window stores and
-// applies them. Building it emits nothing.
+// The floating-window settings panel. It only reports changes; FloatSettingsController writes
+// them to the configuration and passes the window commands to the floating-window manager.
+// Building it emits nothing.
 class SettingsDialog final : public QDialog {
     Q_OBJECT
 
