@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "base/clock.h"
 #include "config/store.h"
+#include "market/first_source_quote.h"
 #include "market/gbk.h"
 #include "market/monitor.h"
 #include "market/price_alerts.h"
