@@ -95,7 +95,7 @@ Json written_form(const Json& document) {
     Json payload = Json::object();
     for (const KeyRow& row : KEYS) {
         const auto found = document.find(row.name);
-        if (found == document.end() || row.written == Written::never ||
+        if (found == document.end() ||
             (row.written == Written::when_filled && *found == Json::object()) ||
             (row.written == Written::when_not_default && *found == row.default_value)) {
             continue;

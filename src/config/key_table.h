@@ -26,7 +26,6 @@ enum class Written {
     always,
     when_filled,  // only while it holds a non-empty map, so a file that never used it keeps its
                   // bytes
-    never,
     when_not_default,  // only while it differs from its default, so an old file keeps its bytes
 };
 
@@ -64,6 +63,6 @@ int int_in_range(const Json& value, const Json& fallback, Range range);
 // Values written by hand beyond what the program offers are brought into its ranges; values
 // of another type are left to the typed reads.
 void bring_into_range(Json& document);
-// The document as written: the keys of the table in its order (`hidden` never, a map kept
-// out of the file while empty), then unknown keys in the order in which they were read.
+// The document as written: the keys of the table in its order (a map kept out of the file
+// while empty), then unknown keys in the order in which they were read.
 Json written_form(const Json& document);

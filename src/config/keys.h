@@ -18,8 +18,6 @@
     KEY(style, Json::object(), unbounded, always)                 \
     SETTING(hotkey, QString, "Alt+`", unbounded, always)          \
     SETTING(interval, int, 4, at_least(INTERVAL_MIN_SEC), always) \
-    /* The boss key's state. */                                   \
-    SETTING(hidden, bool, false, unbounded, never)                \
     SETTING(boss_key_hide_main, bool, true, unbounded, always)    \
     SETTING(flash_new_window, bool, true, unbounded, always)      \
     KEY(market_override, Json::object(), unbounded, always)       \

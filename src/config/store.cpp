@@ -134,7 +134,6 @@ const Json& ConfigStore::load() {
             }
         }
     }
-    _data["hidden"] = false;
     return _data;
 }
 
@@ -166,7 +165,6 @@ void ConfigStore::_take_external_edit() {
     _damaged_file_in_place = false;
     Json previous = std::exchange(_data, std::move(*edited));
     _on_disk = written_form(_data);
-    _data["hidden"] = previous["hidden"];
     const QScopedValueRollback applying(_applying_external_edit, true);
     for (const KeyRow& row : KEYS) {
         if (json_member(previous, row.name) != json_member(_data, row.name)) {

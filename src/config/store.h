@@ -43,7 +43,7 @@ public:
     LoadOutcome load_outcome() const { return _load_outcome; }
     bool load_failed() const { return _load_outcome != LoadOutcome::usable; }
 
-    // Writes the whole document but `hidden` at once; false when the file could not be
+    // Writes the whole document at once; false when the file could not be
     // replaced, in which case the file keeps its previous content, memory keeps the change,
     // last_save_error() says why and save_failed is emitted.
     [[nodiscard]] bool save();
@@ -57,7 +57,7 @@ public:
     const QString& last_save_error() const { return _last_save_error; }
 
     const QString& path() const { return _path; }
-    // The whole document, as it is written (but `hidden`) and as tests inspect it. A change
+    // The whole document, as it is written and as tests inspect it. A change
     // made through it is announced to no one.
     Json& data() { return _data; }
     const Json& data() const { return _data; }

@@ -44,12 +44,11 @@ private slots:
         QVERIFY(write_file(path(), DOCUMENT));
     }
 
-    // Applied at once through the same reader as at the start, each changed key announced;
-    // the state never written (hidden) stays, and the next save keeps the edit.
+    // Applied at once through the same reader as at the start, each changed key announced, and
+    // the next save keeps the edit.
     void an_edit_is_applied_and_announced_key_by_key() {
         ConfigStore store(path());
         store.load();
-        store.set(settings::hidden, true);
         store.follow_external_edits();
         QSignalSpy changes(&store, &ConfigStore::changed);
 
@@ -59,7 +58,6 @@ private slots:
         QCOMPARE(keys_of(changes), (QList<Key>{Key::stocks, Key::interval}));
         QCOMPARE(store.stocks(), (QStringList{"sh600577", "sz000001"}));
         QCOMPARE(store.get(settings::interval), 1);  // brought into range, as at the start
-        QVERIFY(store.get(settings::hidden));
 
         QVERIFY(store.save());
         const Json saved = read_json(path());

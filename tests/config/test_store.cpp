@@ -62,7 +62,6 @@ private slots:
     void first_run_uses_the_defaults_and_writes_nothing() {
         ConfigStore store(path());
         QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
-        QCOMPARE_JSON(store.data()["hidden"], Json(false));
         QVERIFY(!QFile::exists(path()));
     }
 
@@ -96,17 +95,6 @@ private slots:
 #endif
         QCOMPARE(read_file(path()), expected);
         QVERIFY(!QFile::exists(_dir.filePath("config.json.tmp")));
-    }
-
-    void hidden_is_never_loaded_true_nor_written() {
-        QVERIFY(write_file(path(), "{\"hidden\": true, \"stocks\": [\"sh600577\"]}"));
-        ConfigStore store(path());
-        store.load();
-        QCOMPARE_JSON(store.data()["hidden"], Json(false));
-        QVERIFY(store.save());
-        const Json saved = Json::parse(read_file(path()).toStdString());
-        QVERIFY(!saved.contains("hidden"));
-        QCOMPARE_JSON(saved["stocks"], Json::array({"sh600577"}));
     }
 
     void merge_keeps_unknown_keys_after_the_known_ones() {

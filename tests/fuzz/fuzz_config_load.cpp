@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [key, value] : DEFAULT_CONFIG.items()) {
         FUZZ_CHECK(store.data().contains(key));
     }
-    FUZZ_CHECK(!store.get(settings::hidden));
     // Whatever the file held, the typed reads stay within what the program offers.
     FUZZ_CHECK(store.get(settings::interval) >= INTERVAL_MIN_SEC);
     (void)store.get(settings::hotkey);

@@ -26,7 +26,7 @@ constexpr int WINDOW_ICON_SIZE = 32;
 }  // namespace
 
 FloatManager::FloatManager(ConfigStore& config, const QuoteTableModel& model, QObject* parent)
-    : QObject(parent), _config(config), _model(model), _hidden(config.get(settings::hidden)) {
+    : QObject(parent), _config(config), _model(model) {
     connect(&_config, &ConfigStore::changed, this, &FloatManager::_on_config_changed);
     connect(&model, &QAbstractItemModel::dataChanged, this, &FloatManager::_on_cells_changed);
     // Stocks and holdings come and go with their cells.
@@ -303,8 +303,6 @@ void FloatManager::hide_all() {
         open.window->hide();
     }
     _hidden = true;
-    _config.set(settings::hidden, true);
-    _config.request_save();
     emit hidden_changed(true);
 }
 
@@ -313,8 +311,6 @@ void FloatManager::restore_all() {
         _show(*open.window);
     }
     _hidden = false;
-    _config.set(settings::hidden, false);
-    _config.request_save();
     emit hidden_changed(false);
 }
 

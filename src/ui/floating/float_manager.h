@@ -2,8 +2,8 @@
 
 #include <QIcon>
 #include <QList>
-#include <QObject>
 #include <QModelIndex>
+#include <QObject>
 #include <QPoint>
 #include <QSet>
 #include <QString>
@@ -101,6 +101,8 @@ private:
     QSet<int> _rows_with_windows;
     // Made from the application's icon when the first window opens.
     QIcon _small_icon;
-    bool _hidden;
+    // The boss key's state: every start shows the windows, whatever it was at the end of the
+    // last run.
+    bool _hidden = false;
     bool _preview = false;
 };

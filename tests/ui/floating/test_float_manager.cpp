@@ -383,11 +383,7 @@ private slots:
         QSignalSpy hidden_spy(&manager, &FloatManager::hidden_changed);
         for (int round = 0; round < 2; ++round) {
             manager.hide_all();
-            // Asked for each time; the store writes only when the document differs from the
-            // file's, and the hidden state is never written.
-            QVERIFY(fixture.config->save_pending());
             QVERIFY(manager.hidden());
-            QVERIFY(!fixture.saved_document().contains("hidden"));
         }
         QCOMPARE(hidden_spy.size(), 2);
         QCOMPARE(hidden_spy[1][0].toBool(), true);
