@@ -15,28 +15,9 @@
 #include "model/table_fields.h"
 #include "model/watch_list.h"
 #include "support/fake_clock.h"
+#include "support/quotes.h"
 
 namespace {
-
-Quote quote_of(const QString& code, const QString& name, const QString& price,
-               const QString& change = QStringLiteral("0.50"),
-               const QString& change_pct = QStringLiteral("1.25")) {
-    Quote quote;
-    quote.code = code;
-    quote.name = name;
-    quote.price = price;
-    quote.change = change;
-    quote.change_pct = change_pct;
-    return quote;
-}
-
-QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
-    QuoteSnapshot snapshot;
-    for (const Quote& quote : quotes) {
-        snapshot.insert(quote);
-    }
-    return snapshot;
-}
 
 Holding held(qint64 shares, const char* cost) {
     return {shares, Decimal::parse(QString::fromLatin1(cost))};
@@ -83,9 +64,7 @@ struct Fixture {
         emit fetcher.failed(QStringLiteral("超时"));
         monitor.stop();
     }
-    QString text(int row, int column) const {
-        return table->index(row, column).data().toString();
-    }
+    QString text(int row, int column) const { return table->index(row, column).data().toString(); }
     QStringList row_texts(int row) const {
         QStringList texts;
         for (int column = 0; column < table->columnCount(); ++column) {
@@ -112,8 +91,9 @@ struct Fixture {
     QHash<int, QSet<Cell>> changed;
 };
 
-const QuoteSnapshot TWO = snapshot_of({quote_of("sh600519", "贵州茅台", "1309.88"),
-                                       quote_of("sz000001", "平安银行", "10.50", "-0.28", "-2.60")});
+const QuoteSnapshot TWO =
+    snapshot_of({quote_of("sh600519", "贵州茅台", "1309.88"),
+                 quote_of("sz000001", "平安银行", "10.50", "-0.28", "-2.60")});
 
 using Change = std::function<void(Fixture&)>;
 
@@ -161,11 +141,10 @@ private slots:
         QTest::addColumn<bool>("reset");
         const QStringList three = {"sh600519", "sz000001", "hk00700"};
         QTest::newRow("added") << three << Change([](Fixture& f) { f.watch_list->add("usAAPL"); })
-                               << QStringList{"sh600519", "sz000001", "hk00700", "usAAPL"}
-                               << false;
-        QTest::newRow("removed")
-            << three << Change([](Fixture& f) { f.watch_list->remove("sz000001"); })
-            << QStringList{"sh600519", "hk00700"} << false;
+                               << QStringList{"sh600519", "sz000001", "hk00700", "usAAPL"} << false;
+        QTest::newRow("removed") << three
+                                 << Change([](Fixture& f) { f.watch_list->remove("sz000001"); })
+                                 << QStringList{"sh600519", "hk00700"} << false;
         QTest::newRow("removed and put back, as an undo does") << three << Change([](Fixture& f) {
             f.watch_list->remove("sz000001");
             f.watch_list->insert(1, "sz000001");
@@ -173,13 +152,14 @@ private slots:
         QTest::newRow("edited by hand, with repeats") << three << Change([](Fixture& f) {
             f.config.set_stocks({"hk00700", "sh600519", "hk00700", "bj920118"},
                                 [](const QString&) { return true; });
-        }) << QStringList{"hk00700", "sh600519", "bj920118"} << true;
+        }) << QStringList{"hk00700", "sh600519", "bj920118"}
+                                                      << true;
         QTest::newRow("a repeat edited away")
             << QStringList{"sh600519", "sz000001", "sh600519"} << Change([](Fixture& f) {
                    f.config.set_stocks({"sh600519", "sz000001"},
                                        [](const QString&) { return true; });
-               }) << QStringList{"sh600519", "sz000001"}
-            << false;
+               })
+            << QStringList{"sh600519", "sz000001"} << false;
     }
 
     // Rows come and go with the watch list, their cells with them, and no reply is needed for
@@ -279,7 +259,8 @@ private slots:
         QSignalSpy resets(fixture.table.get(), &QAbstractItemModel::modelReset);
         QSignalSpy layouts(fixture.table.get(), &QAbstractItemModel::layoutChanged);
         // Read, as a floating window of the first stock reads it; nobody reads the second's.
-        const QString line = fixture.table->index(0, 2).data(QuoteTableModel::DetailRole).toString();
+        const QString line =
+            fixture.table->index(0, 2).data(QuoteTableModel::DetailRole).toString();
 
         fixture.reply(snapshot_of({next, other}));
         QCOMPARE(fixture.changed.value(Qt::DisplayRole), cells);
@@ -355,8 +336,8 @@ private slots:
         }
 
         const QString marker = QStringLiteral("停在 10:00:05");
-        for (const auto& [row, stale] : {std::pair{0, mainland}, std::pair{1, us},
-                                         std::pair{2, mainland}}) {
+        for (const auto& [row, stale] :
+             {std::pair{0, mainland}, std::pair{1, us}, std::pair{2, mainland}}) {
             for (int column = 0; column < fixture.table->columnCount(); ++column) {
                 const QModelIndex cell = fixture.table->index(row, column);
                 QCOMPARE(cell.data(QuoteTableModel::StaleRole).toBool(), stale);
@@ -365,8 +346,7 @@ private slots:
                 // Greyed with the marker as their tooltip: the values only, not the name
                 // and the code.
                 const bool value = fixture.table->field_at(column).live_value;
-                QCOMPARE(cell.data(Qt::ForegroundRole).value<QBrush>().color() ==
-                             STALE_VALUE_COLOR,
+                QCOMPARE(cell.data(Qt::ForegroundRole).value<QBrush>().color() == STALE_VALUE_COLOR,
                          stale && value);
                 QCOMPARE(cell.data(Qt::ToolTipRole).toString(),
                          stale && value ? marker : QString());

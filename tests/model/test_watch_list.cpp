@@ -60,9 +60,9 @@ private slots:
         QTest::newRow("added twice")
             << two << Change([](WatchList& list, ConfigStore&) { QVERIFY(!list.add("sz000001")); })
             << two << two << QStringList();
-        QTest::newRow("no market code") << two << Change([](WatchList& list, ConfigStore&) {
-            QVERIFY(!list.add("600519"));
-        }) << two << two << QStringList();
+        QTest::newRow("no market code")
+            << two << Change([](WatchList& list, ConfigStore&) { QVERIFY(!list.add("600519")); })
+            << two << two << QStringList();
         QTest::newRow("put back at its row")
             << two << Change([](WatchList& list, ConfigStore&) { list.insert(1, "usAAPL"); })
             << QStringList{"sh600519", "usAAPL", "sz000001"}
@@ -80,15 +80,16 @@ private slots:
             << QStringList{"sh600519", "sz000001", "sh600519"}
             << Change([](WatchList& list, ConfigStore&) { list.remove("sh600519"); })
             << QStringList{"sz000001"} << QStringList{"sz000001"} << QStringList();
-        QTest::newRow("edited by hand")
-            << two << Change([](WatchList&, ConfigStore& config) {
-                   edit_stocks(config, {"sz000001", "bj920118"});
-               }) << QStringList{"sz000001", "bj920118"}
-            << QStringList{"sz000001", "bj920118"} << QStringList{"sh600519"};
+        QTest::newRow("edited by hand") << two << Change([](WatchList&, ConfigStore& config) {
+            edit_stocks(config, {"sz000001", "bj920118"});
+        }) << QStringList{"sz000001", "bj920118"}
+                                        << QStringList{"sz000001", "bj920118"}
+                                        << QStringList{"sh600519"};
         QTest::newRow("edited by hand with repeats")
             << two << Change([](WatchList&, ConfigStore& config) {
                    edit_stocks(config, {"sz000001", "sh600519", "sz000001", "hk00700"});
-               }) << QStringList{"sz000001", "sh600519", "hk00700"}
+               })
+            << QStringList{"sz000001", "sh600519", "hk00700"}
             << QStringList{"sz000001", "sh600519", "sz000001", "hk00700"} << QStringList();
         // One copy of a repeated stock taken out by hand leaves the stock on the list.
         QTest::newRow("a repeat edited away") << QStringList{"sh600519", "sz000001", "sh600519"}

@@ -155,21 +155,8 @@ FloatWindow* WindowRig::floating(const WindowKey& key) const {
     return nullptr;
 }
 
-QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
-    QuoteSnapshot snapshot;
-    for (const Quote& quote : quotes) {
-        snapshot.insert(quote);
-    }
-    return snapshot;
-}
-
 Quote make_quote(const QString& code, const QString& name, const QString& price) {
-    Quote quote;
-    quote.code = code;
-    quote.name = name;
-    quote.price = price;
+    Quote quote = quote_of(code, name, price);
     quote.prev_close = price;
-    quote.change = QStringLiteral("0.50");
-    quote.change_pct = QStringLiteral("1.25");
     return quote;
 }

@@ -23,6 +23,7 @@
 #include "quote_sim.h"
 #include "support/fake_clock.h"
 #include "support/modal.h"
+#include "support/quotes.h"
 #include "support/scoped_env.h"
 #include "ui/main_window.h"
 #include "ui/quote_table.h"
@@ -123,6 +124,5 @@ struct WindowRig {
     std::unique_ptr<FloatSettingsController> float_settings;
 };
 
-QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes);
-// A quote with a change of 0.50 (+1.25%).
+// quote_of with the previous close at the price.
 Quote make_quote(const QString& code, const QString& name, const QString& price);

@@ -21,6 +21,7 @@
 #include "support/files.h"
 #include "support/offscreen_screens.h"
 #include "support/paint_counter.h"
+#include "support/quotes.h"
 #include "ui/floating/float_manager.h"
 #include "ui/floating/float_window.h"
 
@@ -33,25 +34,6 @@ const QRect RIGHT_SCREEN(1000, 0, 800, 600);
 const WindowKey PRICE{"sh600577", "price"};
 const WindowKey CHANGE{"sh600577", "change_pct"};
 const WindowKey NAME{"sz000001", "name"};
-
-Quote make_quote(const QString& code, const QString& name, const QString& price,
-                 const QString& change, const QString& change_pct) {
-    Quote quote;
-    quote.code = code;
-    quote.name = name;
-    quote.price = price;
-    quote.change = change;
-    quote.change_pct = change_pct;
-    return quote;
-}
-
-QuoteSnapshot snapshot_of(std::initializer_list<Quote> quotes) {
-    QuoteSnapshot snapshot;
-    for (const Quote& quote : quotes) {
-        snapshot.insert(quote);
-    }
-    return snapshot;
-}
 
 // A configuration in a folder of its own watching sh600577 and sz000001, the table's model over
 // a schedule on a clock in a Monday's session, the manager, and a record of every save: at each
@@ -442,7 +424,7 @@ private slots:
             QCOMPARE(shown_alpha(*window_of(manager, key)), 30);
         }
 
-        fixture.reply(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        fixture.reply(snapshot_of({quote_of("sh600577", "name", "12.34", "0.15", "1.23")}));
         fixture.fail_for_an_hour();
         style.alpha = 80;
         fixture.config->set_style(style);
@@ -462,15 +444,15 @@ private slots:
         QCOMPARE(price->text(), QString("--"));
         const QPoint place = price->pos();
 
-        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23"),
-                                  make_quote("sz000001", "other", "9.00", "-0.10", "-1.10")}));
+        fixture.show(snapshot_of({quote_of("sh600577", "name", "12.34", "0.15", "1.23"),
+                                  quote_of("sz000001", "other", "9.00", "-0.10", "-1.10")}));
         QCOMPARE(price->text(), QString("12.34"));
         QCOMPARE(window_of(manager, CHANGE)->text(), QString("+1.23%"));
         QCOMPARE(price->_detail, QString("\u2068name\u2069  600577  12.34  +1.23%  +0.15"));
         QCOMPARE(price->pos(), place);
 
         // Empty texts are left out of the detail.
-        fixture.show(snapshot_of({make_quote("sh600577", "", "12.34", "0.15", "1.23")}));
+        fixture.show(snapshot_of({quote_of("sh600577", "", "12.34", "0.15", "1.23")}));
         QCOMPARE(price->_detail, QString("600577  12.34  +1.23%  +0.15"));
     }
 
@@ -482,8 +464,8 @@ private slots:
         manager.open(NAME);
         manager.open(other_price);
         manager.open(PRICE);
-        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23"),
-                                  make_quote("sz000001", "平安银行", "9.00", "-0.10", "-1.10")}));
+        fixture.show(snapshot_of({quote_of("sh600577", "name", "12.34", "0.15", "1.23"),
+                                  quote_of("sz000001", "平安银行", "9.00", "-0.10", "-1.10")}));
         QCOMPARE(window_of(manager, NAME)->text(), QString("乙"));
         QCOMPARE(window_of(manager, other_price)->_detail,
                  QString("\u2068乙\u2069  000001  9.00  -1.10%  -0.10"));
@@ -505,7 +487,7 @@ private slots:
         manager.hide_all();
         manager.open(NAME);
         const QuoteSnapshot quotes =
-            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")});
+            snapshot_of({quote_of("sh600577", "name", "12.34", "0.15", "1.23")});
         fixture.reply(quotes);
         FloatWindow* price = window_of(manager, PRICE);
 
@@ -573,7 +555,7 @@ private slots:
         FloatManager& manager = *fixture.manager;
         manager.open(PRICE);
         const QuoteSnapshot quotes =
-            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")});
+            snapshot_of({quote_of("sh600577", "name", "12.34", "0.15", "1.23")});
         fixture.reply(quotes);
         fixture.fail_for_an_hour();
         if (flash_first) {
@@ -593,12 +575,12 @@ private slots:
         FloatManager& manager = *fixture.manager;
         manager.open(PRICE);
         FloatWindow* window = window_of(manager, PRICE);
-        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        fixture.show(snapshot_of({quote_of("sh600577", "name", "12.34", "0.15", "1.23")}));
         const int one_row = window->height();
         window->_show_detail();
         QVERIFY(window->height() > one_row);
 
-        fixture.show(snapshot_of({make_quote("sz000001", "other", "9.00", "0", "0")}));
+        fixture.show(snapshot_of({quote_of("sz000001", "other", "9.00", "0", "0")}));
         QCOMPARE(window->text(), QString("--"));
         QCOMPARE(window->_detail, QString());
         QCOMPARE(window->height(), one_row);
@@ -610,7 +592,7 @@ private slots:
         manager.open(PRICE);
         manager.open(CHANGE);
         const QuoteSnapshot first =
-            snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")});
+            snapshot_of({quote_of("sh600577", "name", "12.34", "0.15", "1.23")});
         fixture.show(first);
         PaintCounter counter;
         for (const WindowKey& key : manager.open_keys()) {
@@ -626,7 +608,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints, 0);
 
-        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.40", "0.21", "1.72")}));
+        fixture.show(snapshot_of({quote_of("sh600577", "name", "12.40", "0.21", "1.72")}));
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints, 2);
     }
@@ -634,7 +616,7 @@ private slots:
     void right_press_closes_the_window_from_its_own_handler() {
         Fixture fixture;
         FloatManager& manager = *fixture.manager;
-        fixture.show(snapshot_of({make_quote("sh600577", "name", "12.34", "0.15", "1.23")}));
+        fixture.show(snapshot_of({quote_of("sh600577", "name", "12.34", "0.15", "1.23")}));
         manager.open(PRICE, true);
         QPointer<FloatWindow> window = window_of(manager, PRICE);
         QVERIFY(QTest::qWaitForWindowExposed(window));
