@@ -28,9 +28,9 @@ inline constexpr char TOTAL_CAPTION[] = "合计";
 // Every row and cell that the quote table and the floating windows show: a row per watched
 // stock and, while a watched stock is held, one row of totals per currency held, below them; a
 // column per field shown (table_columns). A cell's text is made once for each change of what it
-// shows (a reply, a display name, a holding) and every change is told with dataChanged for the
-// cells it changed, a run of neighbouring cells at a time, after the whole change is made. The model also judges how old
-// the values are (QuoteFreshness): values that stopped being live are marked stale.
+// is made from (a reply, a display name, a holding); once the whole change is made, the cells
+// whose text changed are told with dataChanged, in blocks of neighbouring cells. The model also
+// judges how old the values are (QuoteFreshness): values that stopped being live are stale.
 //
 // The cells' floating windows read their text, detail line and staleness here. The detail line
 // of a stock is made of its row's texts and is the same in each of its cells; a change of it is
@@ -72,7 +72,6 @@ public:
     const TableField& field_at(int column) const;
     // The stock of a row; empty for a row of totals.
     QString code_at(int row) const;
-    const QuoteFreshness& freshness() const { return *_freshness; }
 
 private:
     struct Row {
