@@ -1,9 +1,7 @@
 #include "ui/floating/float_manager.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QScreen>
-#include <QStringList>
 #include <algorithm>
 #include <optional>
 
@@ -147,8 +145,12 @@ void FloatManager::set_preview(bool enabled) {
 
 void FloatManager::_bind_windows() {
     for (OpenWindow& open : _windows) {
+        // A cell that only moved holds what the window shows already.
+        const bool had_cell = open.row >= 0;
         _bind(open);
-        _show_cell(open, true, true, true);
+        if (had_cell != (open.row >= 0)) {
+            _show_cell(open, true, true, true);
+        }
     }
     _index_rows();
 }

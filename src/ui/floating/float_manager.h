@@ -69,7 +69,8 @@ private:
     // Opens, closes and moves windows to match their records.
     void _follow_window_records();
     void _apply_style();
-    // Binds every window to its cell, once the model's rows or columns changed.
+    // Binds every window to its cell, once the model's rows or columns changed: a window whose
+    // stock came or went shows its cell or the placeholder.
     void _bind_windows();
     void _bind(OpenWindow& open);
     QModelIndex _cell(const OpenWindow& open) const;
