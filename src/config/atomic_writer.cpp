@@ -16,13 +16,28 @@ QString temporary_path_for(const QString& path) {
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".json.tmp"));
 }
 
+// The temporary name is the program's own: anything standing there but a folder is removed, and
+// the file made anew, so that a pipe (which would stall the open) or a link (which would send
+// the bytes to its target) is never opened.
+std::optional<QString> open_new_file(QFile& file) {
+    const QFileInfo existing(file.fileName());
+    if ((existing.exists() || existing.isSymLink()) && !existing.isDir()) {
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(file.fileName().toStdU16String()), error);
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        return file_error_text(file.error());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes) {
     const QString temporary = temporary_path_for(path);
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return file_error_text(file.error());
+    if (std::optional<QString> error = open_new_file(file)) {
+        return error;
     }
     const bool written =
         file.write(bytes) == bytes.size() && file.flush() && flush_file_to_disk(file);

@@ -1,6 +1,5 @@
 #include "config/document_reader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <charconv>
@@ -10,6 +9,7 @@
 
 #include "config/file_error_text.h"
 #include "config/key_table.h"
+#include "config/regular_file.h"
 
 namespace {
 
@@ -114,20 +114,11 @@ QByteArray cap_overflowing_numbers(const QByteArray& text) {
 
 // The file's JSON, or none when it breaks one of the limits.
 std::optional<Json> parse_document(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > CONFIG_MAX_BYTES) {
+    const std::optional<QByteArray> bytes = read_regular_file(path, CONFIG_MAX_BYTES + 1);
+    if (!bytes || bytes->size() > CONFIG_MAX_BYTES || starts_with_byte_order_mark(*bytes)) {
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.read(CONFIG_MAX_BYTES + 1);
-    if (bytes.size() > CONFIG_MAX_BYTES || file.error() != QFileDevice::NoError ||
-        starts_with_byte_order_mark(bytes)) {
-        return std::nullopt;
-    }
-    const QByteArray text = cap_overflowing_numbers(bytes);
+    const QByteArray text = cap_overflowing_numbers(*bytes);
     // The reader itself keeps its own stack, so depth costs it no recursion; the limit keeps
     // every later walk over the document (merge, save) shallow.
     bool too_deep = false;

@@ -1,7 +1,6 @@
 #include "config/store.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "config/document_reader.h"
 #include "config/file_watch.h"
 #include "config/key_table.h"
+#include "config/regular_file.h"
 #include "platform/config_file.h"
 
 namespace {
@@ -58,14 +58,7 @@ std::optional<qint64> shares_of(const Json& record) {
 
 // The bytes of a regular file of a document's size; none for anything else.
 std::optional<QByteArray> document_bytes(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.read(CONFIG_MAX_BYTES + 1);
+    return read_regular_file(path, CONFIG_MAX_BYTES + 1);
 }
 
 // A price level: a finite number above 0.
