@@ -152,10 +152,12 @@ void Application::start() {
     // A failure is told when the user sets it in the program settings; the next start tries again.
     static_cast<void>(autostart::sync(config.get(settings::autostart)));
 
-    if (const std::optional<QRect> place =
-            read_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME));
-        place && on_existing_screen(*place)) {
-        window->set_place(*place);
+    // A place that no screen can show any more (a monitor gone, a hand edit) gives the middle
+    // of the screen at the first run's size.
+    if (const std::optional<QRect> kept =
+            read_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME))) {
+        window->set_place(fits_on_a_screen(*kept) ? *kept
+                                                  : centred_on_primary_screen(window->size()));
     }
     // Without a tray icon a hidden window could never be reached: it shows after all.
     if (config.get(settings::start_minimized) && tray->visible()) {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "config/window_state.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
 #include "platform/hotkey.h"
@@ -63,6 +65,8 @@ private slots:
     void the_previous_days_close_fires_no_alert();
     void a_us_stock_is_judged_by_new_yorks_day();
     void the_schedule_follows_the_stored_interval();
+    void a_kept_window_place_is_used_only_where_it_can_be_reached_data();
+    void a_kept_window_place_is_used_only_where_it_can_be_reached();
 };
 
 void TestApplication::start_shows_the_window_and_tells_whether_the_boss_key_works() {
@@ -296,6 +300,34 @@ void TestApplication::the_schedule_follows_the_stored_interval() {
     QCOMPARE(program.monitor->interval_sec(), 3);
     program.config.set(settings::interval, 9);
     QCOMPARE(program.monitor->interval_sec(), 9);
+}
+
+void TestApplication::a_kept_window_place_is_used_only_where_it_can_be_reached_data() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<QRect>("kept");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("on the screen")
+        << QRect(screen.topLeft() + QPoint(20, 30), QSize(600, 400)) << true;
+    QTest::newRow("a million pixels tall")
+        << QRect(screen.topLeft() + QPoint(20, 30), QSize(800, 1000000)) << false;
+    QTest::newRow("a sliver above the bottom edge")
+        << QRect(screen.left() + 20, screen.bottom() - 4, 600, 400) << false;
+}
+
+// Elsewhere the window comes up in the middle of the screen at the size of a first run.
+void TestApplication::a_kept_window_place_is_used_only_where_it_can_be_reached() {
+    QFETCH(QRect, kept);
+    QFETCH(bool, used);
+    Setup setup("{}");
+    QCOMPARE(write_main_window_place(setup.dir.filePath(WINDOW_STATE_FILE_NAME), kept),
+             std::nullopt);
+    Application program(*qApp, setup.path);
+    const QSize first_run_size = program.window->size();
+    program.start();
+    QRect expected(QPoint(), first_run_size);
+    expected.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    QCOMPARE(program.window->place(), used ? kept : expected);
+    program.shutdown();
 }
 
 QTEST_MAIN(TestApplication)
