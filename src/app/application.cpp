@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QUrl>
 
 #include "app/boss_key_controller.h"
@@ -130,6 +131,9 @@ Application::Application(QApplication& application, const QString& config_path)
                      [this] { open_app_settings(); });
     QObject::connect(tray.get(), &TrayIcon::quit_requested, tray.get(), [this] { quit(); });
     QObject::connect(window.get(), &MainWindow::quit_requested, window.get(), [this] { quit(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
+                     [this](QSessionManager&) { save_for_session_end(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window.get(), [this] { shutdown(); });
     quit_request = std::make_unique<QuitRequest>();
     QObject::connect(quit_request.get(), &QuitRequest::requested, quit_request.get(),
                      [this] { quit(); });
@@ -154,10 +158,11 @@ void Application::start() {
 
     // A place that no screen can show any more (a monitor gone, a hand edit) gives the middle
     // of the screen at the first run's size.
-    if (const std::optional<QRect> kept =
-            read_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME))) {
-        window->set_place(fits_on_a_screen(*kept) ? *kept
-                                                  : centred_on_primary_screen(window->size()));
+    _place_on_disk = read_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME));
+    if (_place_on_disk) {
+        window->set_place(fits_on_a_screen(*_place_on_disk)
+                              ? *_place_on_disk
+                              : centred_on_primary_screen(window->size()));
     }
     // Without a tray icon a hidden window could never be reached: it shows after all.
     if (config.get(settings::start_minimized) && tray->visible()) {
@@ -180,17 +185,27 @@ void Application::start() {
 
 void Application::shutdown() {
     monitor->stop();
+    save_for_session_end();
+    hotkey->unregister();
+}
+
+void Application::save_for_session_end() {
     quote_cache->write_now();
     // Every change is saved as it is made; this catches one that could not be. A file that
     // nothing changed keeps its bytes, whatever form the user wrote it in.
     if (config.unsaved()) {
         static_cast<void>(config.save());
     }
-    if (const std::optional<QString> error =
-            write_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME), window->place())) {
-        qCInfo(log_config) << "main window place not kept:" << *error;
+    const QRect place = window->place();
+    if (place == _place_on_disk) {
+        return;
     }
-    hotkey->unregister();
+    if (const std::optional<QString> error =
+            write_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME), place)) {
+        qCInfo(log_config) << "main window place not kept:" << *error;
+    } else {
+        _place_on_disk = place;
+    }
 }
 
 void Application::quit() {
