@@ -70,9 +70,9 @@ std::optional<QString> app::load_problem_text(ConfigStore::LoadOutcome outcome) 
     switch (outcome) {
         case ConfigStore::LoadOutcome::usable:
             return std::nullopt;
-        case ConfigStore::LoadOutcome::damaged_moved_aside:
+        case ConfigStore::LoadOutcome::damaged_kept_aside:
             return QStringLiteral("配置文件无法读取，已另存为 config.json.bad，本次使用默认设置");
-        case ConfigStore::LoadOutcome::damaged_in_place:
+        case ConfigStore::LoadOutcome::damaged_not_kept:
             return QStringLiteral("配置文件无法读取，本次使用默认设置");
         case ConfigStore::LoadOutcome::not_a_file:
             return QStringLiteral("配置文件不是普通文件，本次使用默认设置");
@@ -191,6 +191,7 @@ void Application::shutdown() {
 
 void Application::save_for_session_end() {
     quote_cache->write_now();
+    config.judge_edit_in_progress();
     // Every change is saved as it is made; this catches one that could not be. A file that
     // nothing changed keeps its bytes, whatever form the user wrote it in.
     if (config.unsaved()) {

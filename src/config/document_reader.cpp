@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "config/atomic_writer.h"
 #include "config/file_error_text.h"
 #include "config/key_table.h"
 #include "config/regular_file.h"
@@ -112,13 +113,12 @@ QByteArray cap_overflowing_numbers(const QByteArray& text) {
     return result;
 }
 
-// The file's JSON, or none when it breaks one of the limits.
-std::optional<Json> parse_document(const QString& path) {
-    const std::optional<QByteArray> bytes = read_regular_file(path, CONFIG_MAX_BYTES + 1);
-    if (!bytes || bytes->size() > CONFIG_MAX_BYTES || starts_with_byte_order_mark(*bytes)) {
+// The bytes' JSON, or none when they break one of the limits.
+std::optional<Json> parse_document(const QByteArray& bytes) {
+    if (bytes.size() > CONFIG_MAX_BYTES || starts_with_byte_order_mark(bytes)) {
         return std::nullopt;
     }
-    const QByteArray text = cap_overflowing_numbers(*bytes);
+    const QByteArray text = cap_overflowing_numbers(bytes);
     // The reader itself keeps its own stack, so depth costs it no recursion; the limit keeps
     // every later walk over the document (merge, save) shallow.
     bool too_deep = false;
@@ -141,24 +141,46 @@ std::optional<Json> parse_document(const QString& path) {
 
 }  // namespace
 
-std::optional<Json> read_document(const QString& path) {
-    const std::optional<Json> parsed = parse_document(path);
+std::optional<QByteArray> read_document_bytes(const QString& path) {
+    return read_regular_file(path, CONFIG_MAX_BYTES + 1);
+}
+
+std::optional<Json> document_from_bytes(const QByteArray& bytes) {
+    const std::optional<Json> parsed = parse_document(bytes);
     if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
-    Json document = merge(DEFAULT_CONFIG, *parsed);
+    return document_over_defaults(*parsed);
+}
+
+Json document_over_defaults(const Json& written) {
+    Json document = merge(DEFAULT_CONFIG, written);
     bring_into_range(document);
     return document;
 }
 
-std::optional<QString> move_damaged_file_aside(const QString& path) {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(path.toStdU16String()),
-                            std::filesystem::path((path + QStringLiteral(".bad")).toStdU16String()),
-                            error);
-    // Gone by other hands is out of the way too.
-    if (!error || !QFileInfo(path).isFile()) {
-        return std::nullopt;
+std::optional<QString> keep_damaged_copy(const QString& path) {
+    const QString newest = path + QStringLiteral(".bad");
+    const auto copy_of_age = [&newest](int age) {
+        return age == 0 ? newest : newest + QLatin1Char('.') + QString::number(age);
+    };
+    // Each earlier copy moves one place on, the oldest giving way. A folder in the way is not
+    // the program's to move.
+    for (int age = KEPT_DAMAGED_COPIES - 2; age >= 0; --age) {
+        const QFileInfo earlier(copy_of_age(age));
+        if (!earlier.exists() && !earlier.isSymLink()) {
+            continue;
+        }
+        if (earlier.isDir()) {
+            return file_error_text(std::make_error_code(std::errc::is_a_directory));
+        }
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(earlier.filePath().toStdU16String()),
+                                std::filesystem::path(copy_of_age(age + 1).toStdU16String()),
+                                error);
+        if (error) {
+            return file_error_text(error);
+        }
     }
-    return file_error_text(error);
+    return copy_file_atomically(path, newest);
 }
