@@ -131,7 +131,7 @@ def a_folder(path):
 def test_unusable_files_give_the_defaults_and_a_message(desktop):
     a11y = harness.Accessibility(desktop)
     for make in (nested_deep, linked_to_zero, linked_to_fifo, a_folder):
-        # Only a regular file is moved aside; the message says what happened to each.
+        # Only a regular file is kept aside; the message says what happened to each.
         message = DAMAGED if make is nested_deep else NOT_A_FILE
         appdata, folder = config_folder(desktop, make.__name__)
         path = os.path.join(folder, "config.json")
@@ -148,7 +148,7 @@ def test_unusable_files_give_the_defaults_and_a_message(desktop):
             check(os.path.getsize(path + ".bad") > 200000,
                   "the nested file was not kept as config.json.bad")
         check(not os.path.exists(path + ".bad") or make is nested_deep,
-              f"{make.__name__}: something was moved aside")
+              f"{make.__name__}: something was kept aside")
         program.quit_from_tray()
         check(program.wait_exit() == 0, f"{make.__name__}: the quit did not end with 0")
         if make is a_folder:
