@@ -138,16 +138,15 @@ void ConfigStore::follow_external_edits() {
 }
 
 void ConfigStore::_take_external_edit() {
-    // A file removed, or made a folder, holds no edit: the next save writes the file again.
+    // A file removed, or made a folder, holds no edit: the next save writes the file again. One
+    // that holds again what the program knows is none either.
     const std::optional<QByteArray> bytes = read_document_bytes(_path);
     if (!bytes || *bytes == _bytes_on_disk) {
-        _edit_in_progress.reset();
-        _edit_settle.stop();
+        _stop_waiting_for_edit();
         return;
     }
     if (const std::optional<Json> edited = document_from_bytes(*bytes)) {
-        _edit_in_progress.reset();
-        _edit_settle.stop();
+        _stop_waiting_for_edit();
         _apply_external_edit(*bytes, *edited);
         return;
     }
@@ -166,6 +165,11 @@ void ConfigStore::_on_edit_settled() {
     } else {
         _take_external_edit();
     }
+}
+
+void ConfigStore::_stop_waiting_for_edit() {
+    _edit_in_progress.reset();
+    _edit_settle.stop();
 }
 
 void ConfigStore::judge_edit_in_progress() {
@@ -203,8 +207,7 @@ void ConfigStore::_apply_external_edit(const QByteArray& bytes, const Json& edit
 
 void ConfigStore::_refuse_external_edit(const QByteArray& bytes) {
     qCInfo(log_config) << _path << "was edited into no usable configuration; not applied";
-    _edit_in_progress.reset();
-    _edit_settle.stop();
+    _stop_waiting_for_edit();
     _bytes_on_disk = bytes;
     _on_disk.reset();
     if (const std::optional<QString> error = _keep_damaged_copy()) {

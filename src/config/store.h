@@ -164,6 +164,7 @@ private:
     void _apply_external_edit(const QByteArray& bytes, const Json& edited);
     void _refuse_external_edit(const QByteArray& bytes);
     void _on_edit_settled();
+    void _stop_waiting_for_edit();
     void _save_if_unsaved();
 
     QString _path;
