@@ -68,7 +68,7 @@ std::optional<QString> copy_file_atomically(const QString& source, const QString
     }
     // In parts: a damaged file may be of any size.
     constexpr qint64 PART_BYTES = 1024 * 1024;
-    return replace_through_temporary(path, [&input](QFile& file) {
+    const std::optional<QString> error = replace_through_temporary(path, [&input](QFile& file) {
         for (QByteArray part = input.read(PART_BYTES); !part.isEmpty();
              part = input.read(PART_BYTES)) {
             if (file.write(part) != part.size()) {
@@ -77,4 +77,6 @@ std::optional<QString> copy_file_atomically(const QString& source, const QString
         }
         return input.error() == QFileDevice::NoError;
     });
+    return error && input.error() != QFileDevice::NoError ? file_error_text(QFileDevice::ReadError)
+                                                          : error;
 }
