@@ -18,12 +18,20 @@ private slots:
         QDir().mkpath(_dir.path());
     }
 
-    void a_file_or_a_link_to_one_is_read_up_to_the_limit() {
-        QVERIFY(write_file(_dir.filePath("kept"), "0123456789"));
-        QVERIFY(QFile::link(_dir.filePath("kept"), path()));
+    void a_file_is_read_up_to_the_limit() {
+        QVERIFY(write_file(path(), "0123456789"));
         QCOMPARE(read_regular_file(path(), 100), std::optional<QByteArray>("0123456789"));
         QCOMPARE(read_regular_file(path(), 4), std::optional<QByteArray>("0123"));
         QCOMPARE(read_regular_file(_dir.filePath("missing"), 100), std::nullopt);
+    }
+
+    void a_link_to_a_file_is_read_as_the_file() {
+#ifdef Q_OS_WIN
+        QSKIP("a Windows shortcut is a file of its own, not a link");
+#endif
+        QVERIFY(write_file(_dir.filePath("kept"), "0123456789"));
+        QVERIFY(QFile::link(_dir.filePath("kept"), path()));
+        QCOMPARE(read_regular_file(path(), 100), std::optional<QByteArray>("0123456789"));
     }
 
     // A pipe waits for a writer and a device never ends: opening either would stall the
