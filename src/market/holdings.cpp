@@ -12,11 +12,14 @@ QStringList stock_window_fields() {
 QString currency_of(const QString& code) {
     switch (market_of(code).value_or(Market::China)) {
         case Market::HongKong:
-            return QStringLiteral("HKD");
+            return is_rmb_counter(code) ? QStringLiteral("CNY") : QStringLiteral("HKD");
         case Market::US:
             return QStringLiteral("USD");
         case Market::China:
             break;
+    }
+    if (is_b_share(code)) {
+        return code.startsWith(u"sh") ? QStringLiteral("USD") : QStringLiteral("HKD");
     }
     return QStringLiteral("CNY");
 }

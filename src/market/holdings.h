@@ -19,6 +19,7 @@ QStringList stock_window_fields();
 // The currencies of the markets, in the order in which totals are shown.
 inline const QStringList CURRENCIES = {"CNY", "HKD", "USD"};
 
+// The currency a code trades in: its market's, but for B shares and Hong Kong's RMB counters.
 QString currency_of(const QString& code);
 // The code under which a currency's totals name their floating windows: "total:CNY".
 QString total_code(const QString& currency);

@@ -155,6 +155,13 @@ private slots:
         QCOMPARE(currency_of("bj430047"), QStringLiteral("CNY"));
         QCOMPARE(currency_of("hk00700"), QStringLiteral("HKD"));
         QCOMPARE(currency_of("usBRK.B"), QStringLiteral("USD"));
+        // Some codes trade in another currency than their market's.
+        QCOMPARE(currency_of("sh900926"), QStringLiteral("USD"));  // Shanghai B share
+        QCOMPARE(currency_of("sz200596"), QStringLiteral("HKD"));  // Shenzhen B share
+        QCOMPARE(currency_of("hk80700"), QStringLiteral("CNY"));   // Hong Kong RMB counter
+        QCOMPARE(currency_of("hk08001"), QStringLiteral("HKD"));   // GEM, not a counter
+        QCOMPARE(currency_of("sh600900"), QStringLiteral("CNY"));
+        QCOMPARE(currency_of("sz002000"), QStringLiteral("CNY"));
         QCOMPARE(total_code("HKD"), QStringLiteral("total:HKD"));
         QCOMPARE(total_currency("total:USD"), std::optional<QString>("USD"));
         QCOMPARE(total_currency("total:EUR"), std::nullopt);
