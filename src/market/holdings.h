@@ -26,7 +26,7 @@ QString total_code(const QString& currency);
 // The currency of such a code; none for a stock's code.
 std::optional<QString> total_currency(const QString& code);
 
-// Change times shares; none without a change that reads as a number.
+// Change times shares; none without a change that reads as a number or a price above zero.
 std::optional<Decimal> today_profit(const Quote& quote, const Holding& holding);
 // Price less cost, times shares; none without a cost or a price above zero.
 std::optional<Decimal> position_profit(const Quote& quote, const Holding& holding);

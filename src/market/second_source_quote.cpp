@@ -78,7 +78,7 @@ std::optional<Quote> quote_from(const QString& code, QStringView body) {
     const QStringView price_text = fields[layout.price].trimmed();
     const QStringView prev_close_text = fields[layout.prev_close].trimmed();
     const std::optional<qint64> finest_price = scaled_decimal(price_text, MAX_PRICE_DECIMALS);
-    if (!finest_price) {
+    if (!finest_price || *finest_price < 0) {
         return std::nullopt;
     }
     // A price of zero: no trade yet, the price stands at the previous close.
@@ -131,6 +131,11 @@ QuoteSnapshot parse_second_source_quotes(QStringView text) {
         }
         if (next_quote_mark < 0) {
             break;
+        }
+        // A quote mark right after '=' opens a later entry: this one has lost its closing quote.
+        if (next_quote_mark > body_at && text[next_quote_mark - 1] == u'=') {
+            from = body_at;
+            continue;
         }
         // A name is short: a longer run up to the '=' is no entry name.
         const QStringView name = text.sliced(name_at, next_equals - name_at);

@@ -74,10 +74,19 @@ private slots:
                                         << "0.10" << qint64(10) << ""
                                         << "+1.00"
                                         << "";
+        // Without a price there is no profit, whatever change the provider sends beside it.
         QTest::newRow("no trade yet: price 0") << "0.00"
                                                << "0.00" << qint64(10) << "5"
-                                               << "0.00"
+                                               << ""
                                                << "";
+        QTest::newRow("price 0 beside a change of the whole close") << "0.00"
+                                                                    << "-10.00" << qint64(10) << "5"
+                                                                    << ""
+                                                                    << "";
+        QTest::newRow("negative price") << "-1400.00"
+                                        << "-1405.00" << qint64(100) << "5"
+                                        << ""
+                                        << "";
         QTest::newRow("no change given") << "10.00"
                                          << "" << qint64(10) << "5"
                                          << ""

@@ -292,6 +292,28 @@ private slots:
         QCOMPARE(parse_second_source_quotes(reply).codes(), codes);
     }
 
+    // What a faulty or tampered reply can hold, made from the recorded reply of every market: an
+    // entry that cannot be trusted is left out and costs no other entry.
+    void hostile_variants_of_a_recorded_reply_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("negative mainland price")
+            << every_market_with("1392.050,1439.100", "1392.050,-1439.100")
+            << QStringList{"hk00700", "usAAPL"};
+        QTest::newRow("negative Hong Kong price")
+            << every_market_with("384.600,392.200", "384.600,-392.200")
+            << QStringList{"sh600519", "usAAPL"};
+        QTest::newRow("negative US price") << every_market_with("苹果,339.7450", "苹果,-339.7450")
+                                           << QStringList{"sh600519", "hk00700"};
+        QTest::newRow("Hong Kong entry without its closing quote")
+            << every_market_with("|0,Y\";", "|0,Y;") << QStringList{"sh600519", "usAAPL"};
+    }
+    void hostile_variants_of_a_recorded_reply() {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, codes);
+        QCOMPARE(parse_second_source_quotes(reply).codes(), codes);
+    }
+
     void names_lose_layout_controls() {
         QString entry = mainland_entry("sh600000", "1", "1");
         entry.replace(QStringLiteral("名称"), QStringLiteral(" 浦发\u202E银行 "));
