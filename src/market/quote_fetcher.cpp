@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "base/logging.h"
@@ -18,13 +20,25 @@ namespace {
 
 const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
 const QString REPLY_TOO_LARGE = QStringLiteral("接口返回数据过大");
-const QString REDIRECT_REFUSED = QStringLiteral("接口重定向到其他主机，已拒绝");
+const QString REDIRECT_TO_OTHER_HOST = QStringLiteral("接口重定向到其他主机，已拒绝");
+const QString REDIRECT_UNENCRYPTED = QStringLiteral("接口重定向到不加密的地址，已拒绝");
 
-// A redirect is followed only within the provider's host, and never from https to http.
-bool is_allowed_redirect(const QUrl& endpoint, const QUrl& target) {
-    const bool same_host = endpoint.host().compare(target.host(), Qt::CaseInsensitive) == 0;
-    const bool downgrade = endpoint.scheme() == u"https" && target.scheme() != u"https";
-    return same_host && !downgrade;
+constexpr bool is_https(std::string_view address) {
+    return address.starts_with("https://");
+}
+static_assert(is_https(DEFAULT_QUOTE_ENDPOINT) && is_https(DEFAULT_SECOND_QUOTE_ENDPOINT),
+              "only the test overrides may name a plain http endpoint");
+
+// A redirect is followed only within the provider's host, and never from https to http: the
+// reason it is refused, or none when it is followed.
+std::optional<QString> redirect_refusal(const QUrl& endpoint, const QUrl& target) {
+    if (endpoint.host().compare(target.host(), Qt::CaseInsensitive) != 0) {
+        return REDIRECT_TO_OTHER_HOST;
+    }
+    if (endpoint.scheme() == u"https" && target.scheme() != u"https") {
+        return REDIRECT_UNENCRYPTED;
+    }
+    return std::nullopt;
 }
 
 // Whether an override names only a scheme (http or https), a host and perhaps a port.
@@ -144,14 +158,22 @@ void QuoteFetcher::_send(const QStringList& codes) {
                          QNetworkRequest::AlwaysNetwork);
 
     _abort_reason.clear();
+    _tls_errors.clear();
     QNetworkReply* reply = _nam->get(request);
     _reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &QuoteFetcher::_on_ready_read);
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        if (is_allowed_redirect(_source.endpoint, target)) {
-            emit reply->redirectAllowed();
+        if (const std::optional<QString> refusal = redirect_refusal(_source.endpoint, target)) {
+            _abort_because(*refusal);
         } else {
-            _abort_because(REDIRECT_REFUSED);
+            emit reply->redirectAllowed();
+        }
+    });
+    // Never ignored: a certificate the system does not vouch for fails the request, and the
+    // request is never sent again without encryption.
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
+        if (_reply == reply) {
+            _tls_errors = errors;
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { _on_finished(reply); });
@@ -202,9 +224,11 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
         _abort_reason = REPLY_TOO_LARGE;
     }
     if (!_abort_reason.isEmpty() || error != QNetworkReply::NoError) {
-        const QString reason = !_abort_reason.isEmpty() ? std::exchange(_abort_reason, {})
-                                                        : network_error_text(error, http_status);
-        qCInfo(log_net) << "quote request failed:" << error << reply->errorString() << reason;
+        const QString reason = !_abort_reason.isEmpty()
+                                   ? std::exchange(_abort_reason, {})
+                                   : network_error_text(error, http_status, _tls_errors);
+        qCInfo(log_net) << "quote request failed:" << error << reply->errorString() << _tls_errors
+                        << reason;
         _batches_left.clear();
         emit failed(reason);
         return;

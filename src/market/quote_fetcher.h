@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSslError>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -12,7 +13,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// The quote provider: its endpoint (scheme and host) and the site root sent as Referer.
+// The quote provider: its endpoint (scheme and host) and the site root sent as Referer. Every
+// address built in is https: on a network that anyone can read, prices must come unaltered.
 inline constexpr char DEFAULT_QUOTE_ENDPOINT[] = "https://qt.gtimg.cn";
 inline constexpr char QUOTE_REFERER[] = "https://gu.qq.com/";
 // Overrides the endpoint for tests and demos: an http or https URL with scheme, host and an
@@ -21,7 +23,7 @@ inline constexpr char QUOTE_ENDPOINT_ENV[] = "LANMOOR_QUOTE_ENDPOINT";
 inline constexpr char QUOTE_USER_AGENT[] = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
 
 // The second source, asked while the first one fails; it refuses requests without its Referer.
-inline constexpr char DEFAULT_SECOND_QUOTE_ENDPOINT[] = "http://hq.sinajs.cn";
+inline constexpr char DEFAULT_SECOND_QUOTE_ENDPOINT[] = "https://hq.sinajs.cn";
 inline constexpr char SECOND_QUOTE_REFERER[] = "https://finance.sina.com.cn";
 inline constexpr char SECOND_QUOTE_ENDPOINT_ENV[] = "LANMOOR_SECOND_QUOTE_ENDPOINT";
 
@@ -88,6 +90,8 @@ private:
     QuoteSource _source;
     int _timeout_ms;
     QString _abort_reason;
+    // The faults of the server's certificate that refused the reply in flight, if any.
+    QList<QSslError> _tls_errors;
     // The codes of the list in flight: a reply's entries for any other code are dropped, so a
     // provider cannot fill memory or the count with stocks nobody asked for.
     QSet<QString> _requested;
