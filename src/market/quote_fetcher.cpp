@@ -1,38 +1,20 @@
 #include "market/quote_fetcher.h"
 
-#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <cstdio>
 #include <utility>
 
 #include "base/logging.h"
 #include "market/codes.h"
 #include "market/gbk.h"
 #include "market/network_error_text.h"
+#include "market/provider_request.h"
 #include "market/second_source_quote.h"
 
 namespace {
 
 const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
-const QString REPLY_TOO_LARGE = QStringLiteral("接口返回数据过大");
-const QString REDIRECT_REFUSED = QStringLiteral("接口重定向到其他主机，已拒绝");
-
-// A redirect is followed only within the provider's host, and never from https to http.
-bool is_allowed_redirect(const QUrl& endpoint, const QUrl& target) {
-    const bool same_host = endpoint.host().compare(target.host(), Qt::CaseInsensitive) == 0;
-    const bool downgrade = endpoint.scheme() == u"https" && target.scheme() != u"https";
-    return same_host && !downgrade;
-}
-
-// Whether an override names only a scheme (http or https), a host and perhaps a port.
-bool is_plain_endpoint(const QUrl& url) {
-    const QString scheme = url.scheme();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty() &&
-           url.userInfo().isEmpty() && (url.path().isEmpty() || url.path() == u"/") &&
-           !url.hasQuery() && !url.hasFragment();
-}
 
 QStringList clean_codes(const QStringList& codes) {
     QStringList cleaned;
@@ -45,27 +27,6 @@ QStringList clean_codes(const QStringList& codes) {
         }
     }
     return cleaned;
-}
-
-// The override in the environment variable when it is valid, else the default.
-QUrl endpoint_setting(const char* variable, const char* default_endpoint) {
-    const QString value = qEnvironmentVariable(variable);
-    if (value.isEmpty()) {
-        return QUrl(QString::fromLatin1(default_endpoint));
-    }
-    QUrl url(value, QUrl::StrictMode);
-    if (is_plain_endpoint(url)) {
-        url.setPath({});
-        return url;
-    }
-    // Several fetchers read each setting; say it once per value.
-    static QHash<QByteArray, QString> reported;
-    if (reported.value(variable) != value) {
-        reported.insert(variable, value);
-        std::fprintf(stderr, "lanmoor: ignoring %s=%s (want http(s)://host[:port]); using %s\n",
-                     variable, value.toLocal8Bit().constData(), default_endpoint);
-    }
-    return QUrl(QString::fromLatin1(default_endpoint));
 }
 
 }  // namespace
@@ -84,12 +45,18 @@ QuoteSource first_quote_source() {
             QStringLiteral("/q="),
             request_name,
             QUOTE_REFERER,
-            parse_quotes};
+            parse_quotes,
+            names_unknown_code};
 }
 
 QuoteSource second_quote_source() {
-    return {QStringLiteral("备用行情源"), second_quote_endpoint(), QStringLiteral("/list="),
-            second_source_name,           SECOND_QUOTE_REFERER,    parse_second_source_quotes};
+    return {QStringLiteral("备用行情源"),
+            second_quote_endpoint(),
+            QStringLiteral("/list="),
+            second_source_name,
+            SECOND_QUOTE_REFERER,
+            parse_second_source_quotes,
+            second_source_names_unknown_code};
 }
 
 QUrl quote_request_url(const QuoteSource& source, const QStringList& codes) {
@@ -131,28 +98,18 @@ bool QuoteFetcher::fetch(const QStringList& codes) {
     }
     _requested = QSet<QString>(cleaned.begin(), cleaned.end());
     _collected = {};
+    _all_named_unknown = true;
     _send(_batches_left.takeFirst());
     return true;
 }
 
 void QuoteFetcher::_send(const QStringList& codes) {
-    QNetworkRequest request(quote_request_url(_source, codes));
-    request.setRawHeader("User-Agent", QUOTE_USER_AGENT);
-    request.setRawHeader("Referer", _source.referer);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-
     _abort_reason.clear();
-    QNetworkReply* reply = _nam->get(request);
+    QNetworkReply* reply =
+        _nam->get(provider_request(quote_request_url(_source, codes), _source.referer));
     _reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &QuoteFetcher::_on_ready_read);
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        if (is_allowed_redirect(_source.endpoint, target)) {
-            emit reply->redirectAllowed();
-        } else {
-            _abort_because(REDIRECT_REFUSED);
-        }
-    });
+    guard_reply(reply, _source.endpoint, MAX_BODY_BYTES,
+                [this](const QString& reason) { _abort_because(reason); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { _on_finished(reply); });
     if (reply->isFinished()) {
         // Finished before anyone listened: report it from the event loop, never from here.
@@ -177,12 +134,6 @@ void QuoteFetcher::_abort_because(const QString& reason) {
     }
 }
 
-void QuoteFetcher::_on_ready_read() {
-    if (_reply && _reply->bytesAvailable() > MAX_BODY_BYTES) {
-        _abort_because(REPLY_TOO_LARGE);
-    }
-}
-
 void QuoteFetcher::_on_finished(QNetworkReply* reply) {
     if (!_reply || _reply != reply) {
         return;
@@ -198,17 +149,19 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
     // One failed batch fails the whole list: the displays keep their last values rather than
     // showing part of a refresh.
     if (body.size() > MAX_BODY_BYTES) {
-        _abort_reason = REPLY_TOO_LARGE;
+        _abort_reason = reply_too_large_text();
     }
     if (!_abort_reason.isEmpty() || error != QNetworkReply::NoError) {
         const QString reason = !_abort_reason.isEmpty() ? std::exchange(_abort_reason, {})
                                                         : network_error_text(error, http_status);
         qCInfo(log_net) << "quote request failed:" << error << reply->errorString() << reason;
         _batches_left.clear();
-        emit failed(reason);
+        emit failed(reason, Failure::NoAnswer);
         return;
     }
-    for (const Quote& quote : _source.parse(decode_gbk(body))) {
+    const QString text = decode_gbk(body);
+    _all_named_unknown = _all_named_unknown && _source.names_unknown_code(text);
+    for (const Quote& quote : _source.parse(text)) {
         if (_requested.contains(quote.code)) {
             _collected.insert(quote);
         }
@@ -220,8 +173,9 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
     _requested.clear();
     const QuoteSnapshot collected = std::exchange(_collected, {});
     if (collected.empty()) {
-        qCInfo(log_net) << "quote reply held no usable quote";
-        emit failed(BAD_REPLY);
+        qCInfo(log_net) << "quote reply held no usable quote; codes named unknown:"
+                        << _all_named_unknown;
+        emit failed(BAD_REPLY, _all_named_unknown ? Failure::UnknownCodes : Failure::NoAnswer);
         return;
     }
     emit fetched(collected);

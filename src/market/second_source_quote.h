@@ -14,3 +14,6 @@
 // An entry with too few fields, a price or previous close that is no plain decimal, or no
 // previous close above zero is left out; a price of zero (no trade yet) stands at the close.
 QuoteSnapshot parse_second_source_quotes(QStringView text);
+// Whether a decoded reply holds an entry with an empty body, var hq_str_<name>="";, which is
+// what the second source answers for a code it does not know.
+bool second_source_names_unknown_code(QStringView text);
