@@ -46,8 +46,10 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Answers GET /q=<codes> on 127.0.0.1 with GBK quote entries whose prices wander, and\n"
-        "GET /list=<names> as the second source does (403 without its Referer).\n"
+        "Answers GET /q=<codes> on 127.0.0.1 with GBK quote entries whose prices wander,\n"
+        "GET /list=<names> as the second source does (403 without its Referer), and both\n"
+        "sources' suggestions of its stocks: GET /s3/?v=2&q=<text>&t=all and\n"
+        "GET /suggest/type=&key=<text>.\n"
         "Prints the address it listens on, then each request's line and headers."));
     parser.addHelpOption();
     const QCommandLineOption port({"p", "port"}, "Port to listen on (0 picks one).", "port", "0");
