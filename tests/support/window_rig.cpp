@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
+#include "market/suggestion_fetcher.h"
 #include "platform/hotkey.h"
 #include "support/fake_hotkey_backend.h"
 #include "support/files.h"
@@ -20,6 +21,9 @@ WindowRig::WindowRig(const Json& document, QuoteOrder order) {
     endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
     second_endpoint =
         std::make_unique<ScopedEnv>(SECOND_QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
+    suggest_endpoint = std::make_unique<ScopedEnv>(SUGGEST_ENDPOINT_ENV, sim.endpoint().toUtf8());
+    second_suggest_endpoint =
+        std::make_unique<ScopedEnv>(SECOND_SUGGEST_ENDPOINT_ENV, sim.endpoint().toUtf8());
     config = std::make_unique<ConfigStore>(path);
     config->load();
     fetcher = std::make_unique<QuoteFetcher>(nullptr, 2000);

@@ -35,7 +35,8 @@ class QuoteMonitor;
 class TrayIcon;
 
 // The main window with everything it talks to and the controllers between them, wired as the
-// application wires them, against the simulator on 127.0.0.1, a fake clock, a fake boss-key
+// application wires them, against the simulator on 127.0.0.1 (both sources' quotes and
+// suggestions), a fake clock, a fake boss-key
 // backend (no key registered) and a configuration in a temporary folder.
 struct WindowRig {
     // Which of the two takes a reply first: the table, as in the program, or the floating
@@ -94,6 +95,8 @@ struct WindowRig {
     FakeClock clock{china_date_time(QDate(2024, 1, 8), QTime(10, 0))};
     std::unique_ptr<ScopedEnv> endpoint;
     std::unique_ptr<ScopedEnv> second_endpoint;
+    std::unique_ptr<ScopedEnv> suggest_endpoint;
+    std::unique_ptr<ScopedEnv> second_suggest_endpoint;
     FakeHotkeyBackend* fake_hotkey = nullptr;
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<QuoteFetcher> fetcher;
