@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 
 #include "config/store.h"
-#include "market/quote.h"
+#include "market/first_source_quote.h"
 
 namespace {
 

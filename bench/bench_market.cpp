@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include "market/first_source_quote.h"
 #include "market/gbk.h"
 #include "market/monitor.h"
-#include "market/quote.h"
 #include "market/quote_fetcher.h"
 #include "quote_sim.h"
 

@@ -4,24 +4,13 @@
 
 #include "config/settings.h"
 
-const std::array<KeyRow, 16> KEYS = {{
-    {Key::stocks, "stocks", Json::array()},
-    {Key::windows, "windows", Json::object()},
-    {Key::style, "style", Json::object()},
-    {Key::hotkey, "hotkey", "Alt+`"},
-    {Key::interval, "interval", 4, {INTERVAL_MIN_SEC}},
-    {Key::hidden, "hidden", false, {}, Written::never},
-    {Key::boss_key_hide_main, "boss_key_hide_main", true},
-    {Key::flash_new_window, "flash_new_window", true},
-    {Key::market_override, "market_override", Json::object()},
-    {Key::dismissed_version, "dismissed_version", ""},
-    {Key::autostart, "autostart", false},
-    {Key::start_minimized, "start_minimized", false},
-    {Key::aliases, "aliases", Json::object(), {}, Written::when_filled},
-    {Key::alerts, "alerts", Json::object(), {}, Written::when_filled},
-    {Key::holdings, "holdings", Json::object(), {}, Written::when_filled},
-    {Key::quote_source, "quote_source", "auto", {}, Written::when_not_default},
-}};
+#define LANMOOR_KEY_ROW(name, default_value, range, written) \
+    KeyRow{Key::name, #name, default_value, range, Written::written},
+#define LANMOOR_SETTING_ROW(name, type, ...) LANMOOR_KEY_ROW(name, __VA_ARGS__)
+const std::array<KeyRow, KEY_COUNT> KEYS = {
+    LANMOOR_CONFIG_KEYS(LANMOOR_KEY_ROW, LANMOOR_SETTING_ROW)};
+#undef LANMOOR_KEY_ROW
+#undef LANMOOR_SETTING_ROW
 
 const StyleRow STYLE_FONT_FAMILY = {"font_family", "Microsoft YaHei"};
 const StyleRow STYLE_FONT_SIZE = {"font_size", 10, {FONT_SIZE_MIN, FONT_SIZE_MAX}};

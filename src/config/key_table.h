@@ -8,13 +8,19 @@
 #include "config/json_access.h"
 #include "config/keys.h"
 
-// The one table of the document's keys: each key's text in the file, its default, the range
-// of a number and when the key is written. Only the configuration's own files read it.
+// The table of the document's keys, made from their list in keys.h: each key's text in the
+// file, its default, the range of a number and when the key is written. Only the
+// configuration's own files read it.
 
 struct Range {
     int minimum = std::numeric_limits<int>::min();
     int maximum = std::numeric_limits<int>::max();
 };
+
+inline constexpr Range unbounded{};
+constexpr Range at_least(int minimum) {
+    return {minimum};
+}
 
 enum class Written {
     always,
@@ -40,7 +46,7 @@ struct StyleRow {
 };
 
 // Every key of the document, in the order in which it is written.
-extern const std::array<KeyRow, 16> KEYS;
+extern const std::array<KeyRow, KEY_COUNT> KEYS;
 
 // The fields of the style record, in order.
 extern const StyleRow STYLE_FONT_FAMILY;

@@ -13,17 +13,13 @@ namespace {
 
 // The ASCII digit a character stands for, or none.
 std::optional<char16_t> ascii_digit(QChar ch) {
-    if (ch >= u'0' && ch <= u'9') {
+    if (is_ascii_digit(ch)) {
         return ch.unicode();
     }
     if (ch >= u'\uFF10' && ch <= u'\uFF19') {  // full-width ０ to ９
         return static_cast<char16_t>(u'0' + (ch.unicode() - 0xFF10));
     }
     return std::nullopt;
-}
-
-bool is_ascii_digit(QChar ch) {
-    return ch >= u'0' && ch <= u'9';
 }
 
 bool is_ascii_letter(QChar ch) {

@@ -15,6 +15,11 @@ inline constexpr char US_PREFIX[] = "us";
 inline constexpr qsizetype HONG_KONG_DIGITS = 5;
 inline constexpr qsizetype MAX_TICKER_CHARS = 10;
 
+// The digits 0 to 9 and no other: codes and the providers' numbers are written in these alone.
+inline bool is_ascii_digit(QChar ch) {
+    return ch >= u'0' && ch <= u'9';
+}
+
 // The markets by the clock they trade on.
 enum class Market { China, HongKong, US };
 

@@ -17,35 +17,6 @@
 
 class QuoteFetcher;
 
-enum class MarketJudgement { Closed, Open, Undecided };
-
-// Every judgement of market time reads `now` on the market's own clock, whatever the computer's
-// zone; the mainland market is the one meant when none is named.
-
-// Monday to Friday within one of the market's sessions, both ends included.
-bool is_trading_time(const QDateTime& now, Market market = Market::China);
-// The first five minutes of the market's first session, when quotes may still carry the
-// previous trading day's time.
-bool in_close_judge_grace(const QDateTime& now, Market market = Market::China);
-// The end of the session that ended at most `CLOSING_WAIT_SEC` before `now`, on a weekday, when
-// that session awaits its closing values; none at any other time.
-std::optional<QDateTime> recently_ended_session(const QDateTime& now,
-                                                Market market = Market::China);
-// The newest date among the quote times that start with a valid date.
-std::optional<QDate> market_date(const QuoteSnapshot& quotes);
-// The day the exchange stamped one quote with, on its market's clock; none for a time in
-// another form.
-std::optional<QDate> quote_date(const Quote& quote);
-// The newest of the quote times that are a valid date and time, read on the market's clock.
-std::optional<QDateTime> newest_quote_time(const QuoteSnapshot& quotes,
-                                           Market market = Market::China);
-// Closed when the batch has dates and none of them is the market's today; undecided while
-// dates cannot be trusted. The batch holds quotes of that market only.
-MarketJudgement judge_market_closed(const QDateTime& now, const QuoteSnapshot& quotes,
-                                    Market market = Market::China);
-// The quotes of one market, in their order.
-QuoteSnapshot quotes_of(Market market, const QuoteSnapshot& quotes);
-
 // Decides when to ask for quotes, keeps the latest quote of every watched stock and
 // broadcasts the snapshot and a status line after every attempt. Each watched market keeps its
 // own sessions, closing fetch and day off; requests run while any of them is due.
@@ -55,12 +26,9 @@ class QuoteMonitor final : public QObject {
 public:
     static constexpr int IDLE_INTERVAL_SEC = 60;
     static constexpr int MAX_BACKOFF_SEC = 60;
-    static constexpr int CLOSE_JUDGE_DELAY_SEC = 5 * 60;
     // The closing values are published at or just after a session's end: requests go on at the
-    // interval until a quote time is this far past the end...
+    // interval until a quote time is this far past the end, or until CLOSING_WAIT_SEC after it.
     static constexpr int CLOSING_SETTLED_SEC = 15;
-    // ...or until this long after the end.
-    static constexpr int CLOSING_WAIT_SEC = 3 * 60;
     static constexpr int DEFAULT_INTERVAL_SEC = 4;
     static constexpr int MIN_INTERVAL_SEC = INTERVAL_MIN_SEC;
 

@@ -7,6 +7,7 @@
 
 #include "base/logging.h"
 #include "market/codes.h"
+#include "market/first_source_quote.h"
 #include "market/gbk.h"
 #include "market/network_error_text.h"
 #include "market/provider_request.h"

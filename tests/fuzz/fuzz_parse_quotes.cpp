@@ -2,8 +2,8 @@
 
 #include "fuzz_support.h"
 #include "market/codes.h"
+#include "market/first_source_quote.h"
 #include "market/gbk.h"
-#include "market/quote.h"
 
 // A reply body as it comes off the network: decoded as GBK, then parsed. Decoding never
 // fails, and every quote the parser gives is keyed by a well-formed code: two lower-case letters

@@ -1,7 +1,9 @@
 #include <QTest>
 #include <memory>
 
+#include "market/first_source_quote.h"
 #include "market/gbk.h"
+#include "market/market_hours.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
 #include "market/quote_freshness.h"

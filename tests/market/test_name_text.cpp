@@ -3,8 +3,8 @@
 
 #include "config/store.h"
 #include "market/aliases.h"
+#include "market/first_source_quote.h"
 #include "market/name_text.h"
-#include "market/quote.h"
 
 class TestNameText final : public QObject {
     Q_OBJECT

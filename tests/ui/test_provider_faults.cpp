@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "config/store.h"
+#include "market/first_source_quote.h"
 #include "market/gbk.h"
 #include "market/monitor.h"
 #include "market/price_alerts.h"

@@ -33,22 +33,58 @@ SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QStr
     setWindowTitle(QStringLiteral("悬浮窗设置"));
     setMinimumWidth(440);
 
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("字体"), _build_font_box());
+    form->addRow(QStringLiteral("字号"), _build_size_box());
+    form->addRow(QStringLiteral("文字颜色"), _build_color_button());
+    form->addRow(QStringLiteral("文字透明度"), _build_alpha_row());
+    form->addRow(QStringLiteral("刷新间隔"), _build_interval_box(interval));
+    form->addRow(QStringLiteral("老板键"), _build_hotkey_edit(hotkey));
+
+    auto* layout = new QVBoxLayout;
+    layout->addLayout(form);
+    _add_hotkey_notes(*layout, hotkey);
+    _add_window_checks(*layout, hide_main, flash_new);
+    _add_visibility_rows(*layout, preview);
+    // Installed last: the form's captions become the panel's children only here, after its
+    // other widgets, as screen readers have always met them.
+    setLayout(layout);
+
+    // No default button: Return in the font or size field must not click one.
+    for (QPushButton* button : {_color_button, _show_all_button, _close_all_button}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    // Every initial value is in place: from here on, changes are the user's.
+    _connect_changes();
+}
+
+QWidget* SettingsDialog::_build_font_box() {
     _font_box = new QFontComboBox(this);
     _font_box->setObjectName(QStringLiteral("font_box"));
     _font_box->setCurrentFont(QFont(_style.font_family));
+    return _font_box;
+}
 
+QWidget* SettingsDialog::_build_size_box() {
     _size_box = new QSpinBox(this);
     _size_box->setObjectName(QStringLiteral("size_box"));
     _size_box->setRange(FONT_SIZE_MIN, FONT_SIZE_MAX);
     _size_box->setSingleStep(1);
     _size_box->setSuffix(QStringLiteral(" pt"));
     _size_box->setValue(_style.font_size);
+    return _size_box;
+}
 
+QWidget* SettingsDialog::_build_color_button() {
     _color_button = new QPushButton(this);
     _color_button->setObjectName(QStringLiteral("color_button"));
     _color_button->setFixedHeight(26);
     _apply_color_button(_style.color);
+    return _color_button;
+}
 
+QWidget* SettingsDialog::_build_alpha_row() {
     _alpha_slider = new QSlider(Qt::Horizontal, this);
     _alpha_slider->setObjectName(QStringLiteral("alpha_slider"));
     _alpha_slider->setRange(ALPHA_MIN, ALPHA_MAX);
@@ -62,7 +98,10 @@ SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QStr
     alpha_row->setContentsMargins(0, 0, 0, 0);
     alpha_row->addWidget(_alpha_slider, 1);
     alpha_row->addWidget(_alpha_label);
+    return alpha_holder;
+}
 
+QWidget* SettingsDialog::_build_interval_box(int interval) {
     _interval_box = new QSpinBox(this);
     _interval_box->setObjectName(QStringLiteral("interval_box"));
     _interval_box->setRange(INTERVAL_MIN_SEC, 60);
@@ -72,7 +111,10 @@ SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QStr
     _interval_box->setToolTip(
         QStringLiteral("仅在工作日 9:15-11:30、13:00-15:00 的交易时段内按此间隔刷新。\n"
                        "非交易时段与节假日休市时不反复查询，程序启动时只查一次。"));
+    return _interval_box;
+}
 
+QWidget* SettingsDialog::_build_hotkey_edit(const QString& hotkey) {
     _hotkey_edit = new HotkeyEdit(this);
     _hotkey_edit->setObjectName(QStringLiteral("hotkey_edit"));
     _hotkey_edit->set_current(hotkey_sequence(hotkey));
@@ -81,15 +123,10 @@ SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QStr
     _hotkey_timer = new QTimer(this);
     _hotkey_timer->setSingleShot(true);
     _hotkey_timer->setInterval(HOTKEY_APPLY_DELAY_MS);
+    return _hotkey_edit;
+}
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("字体"), _font_box);
-    form->addRow(QStringLiteral("字号"), _size_box);
-    form->addRow(QStringLiteral("文字颜色"), _color_button);
-    form->addRow(QStringLiteral("文字透明度"), alpha_holder);
-    form->addRow(QStringLiteral("刷新间隔"), _interval_box);
-    form->addRow(QStringLiteral("老板键"), _hotkey_edit);
-
+void SettingsDialog::_add_hotkey_notes(QVBoxLayout& layout, const QString& hotkey) {
     auto* hotkey_hint = new QLabel(
         QStringLiteral(
             "光标已停在上面这一格：直接按组合键就会生效（需带 Ctrl / Alt / Shift / Win）"),
@@ -101,6 +138,11 @@ SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QStr
     _hotkey_status->setObjectName(QStringLiteral("hotkey_status"));
     _hotkey_status->setText(QStringLiteral("当前离线热键：%1").arg(hotkey));
 
+    layout.addWidget(hotkey_hint);
+    layout.addWidget(_hotkey_status);
+}
+
+void SettingsDialog::_add_window_checks(QVBoxLayout& layout, bool hide_main, bool flash_new) {
     _hide_main_check =
         new QCheckBox(QStringLiteral("按老板键时，主窗体若开着也一起隐藏（收进托盘）"), this);
     _hide_main_check->setObjectName(QStringLiteral("hide_main_check"));
@@ -111,6 +153,11 @@ SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QStr
     _flash_check->setObjectName(QStringLiteral("flash_check"));
     _flash_check->setChecked(flash_new);
 
+    layout.addWidget(_hide_main_check);
+    layout.addWidget(_flash_check);
+}
+
+void SettingsDialog::_add_visibility_rows(QVBoxLayout& layout, bool preview) {
     auto* tip = new QLabel(QStringLiteral("提示：透明度越低越隐蔽；设为 0% 时窗口仍会响应鼠标，\n"
                                           "可用“显示所有悬浮窗”或临时提升可见度找回。"),
                            this);
@@ -124,26 +171,16 @@ SettingsDialog::SettingsDialog(const FloatStyle& style, int interval, const QStr
     _show_all_button->setObjectName(QStringLiteral("show_all_button"));
     _close_all_button = new QPushButton(QStringLiteral("关闭所有悬浮窗"), this);
     _close_all_button->setObjectName(QStringLiteral("close_all_button"));
-    // No default button: Return in the font or size field must not click one.
-    for (QPushButton* button : {_color_button, _show_all_button, _close_all_button}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
     auto* button_row = new QHBoxLayout;
     button_row->addWidget(_show_all_button);
     button_row->addWidget(_close_all_button);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(hotkey_hint);
-    layout->addWidget(_hotkey_status);
-    layout->addWidget(_hide_main_check);
-    layout->addWidget(_flash_check);
-    layout->addWidget(tip);
-    layout->addWidget(_preview_check);
-    layout->addLayout(button_row);
+    layout.addWidget(tip);
+    layout.addWidget(_preview_check);
+    layout.addLayout(button_row);
+}
 
-    // Every initial value is in place: from here on, changes are the user's.
+void SettingsDialog::_connect_changes() {
     connect(_color_button, &QPushButton::clicked, this, &SettingsDialog::_pick_color);
     connect(_alpha_slider, &QSlider::valueChanged, this, [this](int value) {
         _style.alpha = value;

@@ -13,10 +13,12 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTimer;
+class QVBoxLayout;
 class WrappedLabel;
 
-// The floating-window settings panel. It only reports changes; the main window stores and
-// applies them. Building it emits nothing.
+// The floating-window settings panel. It only reports changes; FloatSettingsController writes
+// them to the configuration and passes the window commands to the floating-window manager.
+// Building it emits nothing.
 class SettingsDialog final : public QDialog {
     Q_OBJECT
 
@@ -46,6 +48,19 @@ signals:
     void close_all_requested();
 
 private:
+    // The rows of the form, each built with its initial value and returned for its caption.
+    QWidget* _build_font_box();
+    QWidget* _build_size_box();
+    QWidget* _build_color_button();
+    QWidget* _build_alpha_row();
+    QWidget* _build_interval_box(int interval);
+    QWidget* _build_hotkey_edit(const QString& hotkey);
+    // The rows under the form.
+    void _add_hotkey_notes(QVBoxLayout& layout, const QString& hotkey);
+    void _add_window_checks(QVBoxLayout& layout, bool hide_main, bool flash_new);
+    void _add_visibility_rows(QVBoxLayout& layout, bool preview);
+    void _connect_changes();
+
     void _update_alpha_label(int value);
     void _apply_color_button(const QString& color);
     void _pick_color();

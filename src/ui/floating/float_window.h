@@ -43,8 +43,8 @@ public:
     const QString& detail() const { return _detail; }
     // Never expands the detail: only the pointer resting on the window does.
     void set_detail(const QString& text);
-    // The style record: font_family, font_size, color, alpha; missing or mistyped entries
-    // take their defaults.
+    // An empty family takes the application's font and an invalid colour the default one; the
+    // size is kept at FONT_SIZE_MIN or more and the alpha within its range.
     void apply_style(const FloatStyle& style);
 
     void flash(int duration_ms = FLASH_DURATION_MS);
