@@ -1,5 +1,8 @@
 #include "market/provider_request.h"
 
+#include "base/logging.h"
+#include "market/network_error_text.h"
+
 #include <QHash>
 #include <QNetworkReply>
 #include <cstdio>
@@ -70,4 +73,27 @@ void guard_reply(QNetworkReply* reply, const QUrl& endpoint, qint64 max_bytes,
                              refuse(QStringLiteral("接口重定向到其他主机，已拒绝"));
                          }
                      });
+}
+
+ProviderAnswer take_answer(QNetworkReply* reply, qint64 max_bytes, const QString& refusal) {
+    ProviderAnswer answer;
+    // An aborted reply is closed and has nothing more to read.
+    answer.body = reply->isOpen() ? reply->readAll() : QByteArray();
+    answer.content_type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    const QNetworkReply::NetworkError error = reply->error();
+    const int http_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!refusal.isEmpty()) {
+        answer.failure = refusal;
+    } else if (answer.body.size() > max_bytes) {
+        answer.failure = reply_too_large_text();
+    } else if (error != QNetworkReply::NoError) {
+        answer.failure = network_error_text(error, http_status);
+    }
+    if (!answer.failure.isEmpty()) {
+        qCInfo(log_net) << "request failed:" << reply->url().host() << error << reply->errorString()
+                        << answer.failure;
+        answer.body.clear();
+    }
+    reply->deleteLater();
+    return answer;
 }

@@ -34,3 +34,15 @@ QString reply_too_large_text();
 // `refuse` with the reason, which is to end the reply.
 void guard_reply(QNetworkReply* reply, const QUrl& endpoint, qint64 max_bytes,
                  std::function<void(const QString& reason)> refuse);
+
+// What a finished reply of a provider brought.
+struct ProviderAnswer {
+    QByteArray body;
+    QByteArray content_type;
+    // Empty when the body came whole. Otherwise why the reply failed, in the user's words:
+    // the reason it was ended for, else a body beyond the limit, else the network layer's error.
+    QString failure;
+};
+// Reads a finished reply, logs a failure and schedules the reply for deletion. `refusal` is the
+// reason the request was ended for, if it was.
+ProviderAnswer take_answer(QNetworkReply* reply, qint64 max_bytes, const QString& refusal);

@@ -9,7 +9,6 @@
 #include "market/codes.h"
 #include "market/first_source_quote.h"
 #include "market/gbk.h"
-#include "market/network_error_text.h"
 #include "market/provider_request.h"
 #include "market/second_source_quote.h"
 
@@ -141,26 +140,16 @@ void QuoteFetcher::_on_finished(QNetworkReply* reply) {
     }
     _reply = nullptr;
     _timer->stop();
-    // An aborted reply is closed and has nothing more to read.
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    const QNetworkReply::NetworkError error = reply->error();
-    const int http_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->deleteLater();
-
+    const ProviderAnswer answer =
+        take_answer(reply, MAX_BODY_BYTES, std::exchange(_abort_reason, {}));
     // One failed batch fails the whole list: the displays keep their last values rather than
     // showing part of a refresh.
-    if (body.size() > MAX_BODY_BYTES) {
-        _abort_reason = reply_too_large_text();
-    }
-    if (!_abort_reason.isEmpty() || error != QNetworkReply::NoError) {
-        const QString reason = !_abort_reason.isEmpty() ? std::exchange(_abort_reason, {})
-                                                        : network_error_text(error, http_status);
-        qCInfo(log_net) << "quote request failed:" << error << reply->errorString() << reason;
+    if (!answer.failure.isEmpty()) {
         _batches_left.clear();
-        emit failed(reason, Failure::NoAnswer);
+        emit failed(answer.failure, Failure::NoAnswer);
         return;
     }
-    const QString text = decode_gbk(body);
+    const QString text = decode_gbk(answer.body);
     _all_named_unknown = _all_named_unknown && _source.names_unknown_code(text);
     for (const Quote& quote : _source.parse(text)) {
         if (_requested.contains(quote.code)) {

@@ -176,52 +176,46 @@ std::optional<Suggestion> second_source_suggestion(QStringView name, QStringView
     return suggestion;
 }
 
-// Adds a suggestion whose code is not offered yet; false once the list is full.
-bool add_new(QList<Suggestion>& list, QSet<QString>& codes, std::optional<Suggestion> suggestion) {
-    if (suggestion && !codes.contains(suggestion->code)) {
-        codes.insert(suggestion->code);
-        list.append(std::move(*suggestion));
+// The suggestions of the records between `opening` and the next '"', each record read by
+// `suggestion` from its first N fields; none when there is no such text.
+template <std::size_t N, typename Read>
+std::optional<QList<Suggestion>> read_records(QStringView text, QStringView opening,
+                                              QChar record_separator, QChar field_separator,
+                                              Read suggestion) {
+    const std::optional<QStringView> body = quoted_after(text, opening);
+    if (!body) {
+        return std::nullopt;
     }
-    return list.size() < MAX_SUGGESTIONS;
+    QList<Suggestion> list;
+    QSet<QString> codes;
+    for (QStringView record : body->tokenize(record_separator, Qt::SkipEmptyParts)) {
+        std::array<QStringView, N> fields;
+        if (!leading_fields(record, field_separator, fields)) {
+            continue;
+        }
+        std::optional<Suggestion> read = suggestion(fields);
+        if (read && !codes.contains(read->code)) {
+            codes.insert(read->code);
+            list.append(std::move(*read));
+        }
+        if (list.size() == MAX_SUGGESTIONS) {
+            break;
+        }
+    }
+    return list;
 }
 
 }  // namespace
 
+// "v_hint="N";", the reply for no match, is a record of too few fields.
 std::optional<QList<Suggestion>> parse_first_source_suggestions(QStringView text) {
-    const std::optional<QStringView> body = quoted_after(text, u"v_hint=\"");
-    if (!body) {
-        return std::nullopt;
-    }
-    QList<Suggestion> list;
-    QSet<QString> codes;
-    if (*body == u"N") {
-        return list;
-    }
-    for (QStringView record : body->tokenize(u'^', Qt::SkipEmptyParts)) {
-        std::array<QStringView, 5> fields;
-        if (leading_fields(record, u'~', fields) &&
-            !add_new(list, codes,
-                     first_source_suggestion(fields[0], fields[1], fields[2], fields[4]))) {
-            break;
-        }
-    }
-    return list;
+    return read_records<5>(text, u"v_hint=\"", u'^', u'~', [](const auto& fields) {
+        return first_source_suggestion(fields[0], fields[1], fields[2], fields[4]);
+    });
 }
 
 std::optional<QList<Suggestion>> parse_second_source_suggestions(QStringView text) {
-    const std::optional<QStringView> body = quoted_after(text, u"suggestvalue=\"");
-    if (!body) {
-        return std::nullopt;
-    }
-    QList<Suggestion> list;
-    QSet<QString> codes;
-    for (QStringView record : body->tokenize(u';', Qt::SkipEmptyParts)) {
-        std::array<QStringView, 4> fields;
-        if (leading_fields(record, u',', fields) &&
-            !add_new(list, codes,
-                     second_source_suggestion(fields[0], fields[1], fields[2], fields[3]))) {
-            break;
-        }
-    }
-    return list;
+    return read_records<4>(text, u"suggestvalue=\"", u';', u',', [](const auto& fields) {
+        return second_source_suggestion(fields[0], fields[1], fields[2], fields[3]);
+    });
 }

@@ -7,7 +7,6 @@
 
 #include "base/logging.h"
 #include "market/gbk.h"
-#include "market/network_error_text.h"
 #include "market/provider_request.h"
 #include "market/quote_fetcher.h"
 
@@ -115,29 +114,16 @@ void SuggestionFetcher::_on_finished(QNetworkReply* reply) {
     }
     _reply = nullptr;
     _timer->stop();
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    const QNetworkReply::NetworkError error = reply->error();
-    const int http_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray content_type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    reply->deleteLater();
-
-    if (body.size() > MAX_BODY_BYTES) {
-        _refusal = reply_too_large_text();
+    const ProviderAnswer answer = take_answer(reply, MAX_BODY_BYTES, std::exchange(_refusal, {}));
+    if (!answer.failure.isEmpty()) {
+        emit failed(_text, answer.failure);
+        return;
     }
-    std::optional<QList<Suggestion>> suggestions;
-    QString reason = std::exchange(_refusal, {});
-    if (reason.isEmpty() && error != QNetworkReply::NoError) {
-        reason = network_error_text(error, http_status);
-    }
-    if (reason.isEmpty()) {
-        suggestions = _source.parse(decoded(body, content_type));
-        if (!suggestions) {
-            reason = QStringLiteral("接口返回数据异常");
-        }
-    }
+    const std::optional<QList<Suggestion>> suggestions =
+        _source.parse(decoded(answer.body, answer.content_type));
     if (!suggestions) {
-        qCInfo(log_net) << "suggestion request failed:" << _source.name << reason;
-        emit failed(_text, reason);
+        qCInfo(log_net) << "suggestion reply of another form:" << _source.name;
+        emit failed(_text, QStringLiteral("接口返回数据异常"));
         return;
     }
     emit suggested(_text, *suggestions);

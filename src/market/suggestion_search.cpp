@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "market/quote_source_switch.h"
 #include "market/suggestion_fetcher.h"
 
 SuggestionSearch::SuggestionSearch(std::function<QuoteSourceChoice()> source_choice,
@@ -48,17 +49,7 @@ void SuggestionSearch::_search() {
     if (_text.isEmpty()) {
         return;
     }
-    switch (_source_choice()) {
-        case QuoteSourceChoice::Automatic:
-            _sources_left = {_first, _second};
-            break;
-        case QuoteSourceChoice::FirstOnly:
-            _sources_left = {_first};
-            break;
-        case QuoteSourceChoice::SecondOnly:
-            _sources_left = {_second};
-            break;
-    }
+    _sources_left = sources_in_turn(_source_choice(), _first, _second);
     _ask_next_source();
 }
 

@@ -11,6 +11,7 @@
 
 #include "market/codes.h"
 #include "market/name_text.h"
+#include "market/quote_source_switch.h"
 #include "market/suggestion_search.h"
 #include "ui/suggestion_list.h"
 
@@ -224,17 +225,7 @@ void StockLookup::_look_up(const QStringList& codes, const QString& typed) {
     _choices->setVisible(false);
     _add_button->setEnabled(false);
     _result->setText(QStringLiteral("查询中…"));
-    switch (_source_choice()) {
-        case QuoteSourceChoice::Automatic:
-            _sources_left = {_first_source, _second_source};
-            break;
-        case QuoteSourceChoice::FirstOnly:
-            _sources_left = {_first_source};
-            break;
-        case QuoteSourceChoice::SecondOnly:
-            _sources_left = {_second_source};
-            break;
-    }
+    _sources_left = sources_in_turn(_source_choice(), _first_source, _second_source);
     _ask_next_source();
 }
 

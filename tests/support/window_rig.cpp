@@ -87,6 +87,15 @@ Json WindowRig::saved_document() const {
     return document.is_object() ? document : Json::object();
 }
 
+QStringList WindowRig::saved_stocks() const {
+    const Json document = saved_document();
+    QStringList codes;
+    for (const Json& code : json_member(document, "stocks")) {
+        codes << QString::fromStdString(code.get<std::string>());
+    }
+    return codes;
+}
+
 QSystemTrayIcon* WindowRig::tray_icon() const {
     return tray->findChild<QSystemTrayIcon*>();
 }

@@ -55,6 +55,8 @@ struct WindowRig {
     QString status() const;
     QAction* toolbar_action(const QString& text) const;
     Json saved_document() const;
+    // The watch list as saved.
+    QStringList saved_stocks() const;
     QSystemTrayIcon* tray_icon() const;
     QAction* tray_entry(const QString& text) const;
     // A reply of the monitor's own request, with the schedule stopped after it so that the

@@ -57,14 +57,6 @@ struct Rig : WindowRig {
         QVERIFY(add_button()->isEnabled());
         QTest::mouseClick(add_button(), Qt::LeftButton);
     }
-    QStringList saved_stocks() const {
-        const Json document = saved_document();
-        QStringList codes;
-        for (const Json& code : json_member(document, "stocks")) {
-            codes << QString::fromStdString(code.get<std::string>());
-        }
-        return codes;
-    }
 };
 
 // What a look-up of 600519 shows when found: the name inside an isolate, so that no name can move

@@ -51,14 +51,6 @@ struct Rig : WindowRig {
     void wait_for_look_up() {
         QTRY_VERIFY_WITH_TIMEOUT(result()->text() != QStringLiteral("查询中…"), 5000);
     }
-    QStringList saved_stocks() const {
-        const Json document = saved_document();
-        QStringList codes;
-        for (const Json& code : json_member(document, "stocks")) {
-            codes << QString::fromStdString(code.get<std::string>());
-        }
-        return codes;
-    }
     int suggestion_requests() const {
         int count = 0;
         for (const SimRequest& request : sim.requests()) {
