@@ -108,8 +108,11 @@ else()
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-    # Library dependencies are computed from the binary by dpkg-shlibdeps.
+    # Library dependencies are computed from the binary by dpkg-shlibdeps (libqt6network6 brings
+    # Qt's OpenSSL backend plugin and libssl3). The quote sources are asked over HTTPS only,
+    # which needs the authorities the system trusts: nothing depends on them but this.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS ca-certificates)
     # The Chinese names and captions need a CJK font.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 endif()

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QSslSocket>
 #include <QTimer>
 #include <cstdio>
 
@@ -50,6 +51,9 @@ QStringList diagnostics_report() {
         QStringLiteral("start at login available: ") + yes_no(autostart::available()),
         QStringLiteral("start at login command: ") + autostart::executable_command(),
         QStringLiteral("start at login enabled: ") + yes_no(autostart::is_enabled()),
+        // Without a TLS backend no quote source can be asked.
+        QStringLiteral("tls backend: ") +
+            (QSslSocket::supportsSsl() ? QSslSocket::activeBackend() : QStringLiteral("none")),
     };
 }
 

@@ -1,12 +1,14 @@
 #include "market/provider_request.h"
 
-#include "base/logging.h"
-#include "market/network_error_text.h"
-
 #include <QHash>
 #include <QNetworkReply>
+#include <QSslError>
 #include <cstdio>
+#include <optional>
 #include <utility>
+
+#include "base/logging.h"
+#include "market/network_error_text.h"
 
 namespace {
 
@@ -17,11 +19,20 @@ bool is_plain_endpoint(const QUrl& url) {
            !url.hasQuery() && !url.hasFragment();
 }
 
-bool is_allowed_redirect(const QUrl& endpoint, const QUrl& target) {
-    const bool same_host = endpoint.host().compare(target.host(), Qt::CaseInsensitive) == 0;
-    const bool downgrade = endpoint.scheme() == u"https" && target.scheme() != u"https";
-    return same_host && !downgrade;
+// A redirect is followed only within the provider's host, and never from https to http: the
+// reason it is refused, or none when it is followed.
+std::optional<QString> redirect_refusal(const QUrl& endpoint, const QUrl& target) {
+    if (endpoint.host().compare(target.host(), Qt::CaseInsensitive) != 0) {
+        return QStringLiteral("接口重定向到其他主机，已拒绝");
+    }
+    if (endpoint.scheme() == u"https" && target.scheme() != u"https") {
+        return QStringLiteral("接口重定向到不加密的地址，已拒绝");
+    }
+    return std::nullopt;
 }
+
+// Where a reply keeps the faults found in its server's certificate, for take_answer.
+constexpr char TLS_ERRORS_PROPERTY[] = "lanmoor_tls_errors";
 
 }  // namespace
 
@@ -65,13 +76,20 @@ void guard_reply(QNetworkReply* reply, const QUrl& endpoint, qint64 max_bytes,
             refuse(reply_too_large_text());
         }
     });
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, endpoint, refuse = std::move(refuse)](const QUrl& target) {
-                         if (is_allowed_redirect(endpoint, target)) {
-                             emit reply->redirectAllowed();
-                         } else {
-                             refuse(QStringLiteral("接口重定向到其他主机，已拒绝"));
-                         }
+    QObject::connect(
+        reply, &QNetworkReply::redirected, reply,
+        [reply, endpoint, refuse = std::move(refuse)](const QUrl& target) {
+            if (const std::optional<QString> refusal = redirect_refusal(endpoint, target)) {
+                refuse(*refusal);
+            } else {
+                emit reply->redirectAllowed();
+            }
+        });
+    // Never ignored: a certificate the system does not vouch for fails the request, and the
+    // request is never sent again without encryption.
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [reply](const QList<QSslError>& errors) {
+                         reply->setProperty(TLS_ERRORS_PROPERTY, QVariant::fromValue(errors));
                      });
 }
 
@@ -82,16 +100,17 @@ ProviderAnswer take_answer(QNetworkReply* reply, qint64 max_bytes, const QString
     answer.content_type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     const QNetworkReply::NetworkError error = reply->error();
     const int http_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto tls_errors = reply->property(TLS_ERRORS_PROPERTY).value<QList<QSslError>>();
     if (!refusal.isEmpty()) {
         answer.failure = refusal;
     } else if (answer.body.size() > max_bytes) {
         answer.failure = reply_too_large_text();
     } else if (error != QNetworkReply::NoError) {
-        answer.failure = network_error_text(error, http_status);
+        answer.failure = network_error_text(error, http_status, tls_errors);
     }
     if (!answer.failure.isEmpty()) {
         qCInfo(log_net) << "request failed:" << reply->url().host() << error << reply->errorString()
-                        << answer.failure;
+                        << tls_errors << answer.failure;
         answer.body.clear();
     }
     reply->deleteLater();

@@ -31,7 +31,8 @@ QString reply_too_large_text();
 
 // Watches a provider's reply as it comes: a redirect is followed only within the endpoint's host
 // and never from https to http, and a body beyond `max_bytes` is not read on. Either calls
-// `refuse` with the reason, which is to end the reply.
+// `refuse` with the reason, which is to end the reply. A certificate the system does not vouch
+// for fails the reply; take_answer tells its faults.
 void guard_reply(QNetworkReply* reply, const QUrl& endpoint, qint64 max_bytes,
                  std::function<void(const QString& reason)> refuse);
 

@@ -16,6 +16,9 @@ namespace {
 
 const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
 
+static_assert(is_https(DEFAULT_QUOTE_ENDPOINT) && is_https(DEFAULT_SECOND_QUOTE_ENDPOINT),
+              "only the test overrides may name a plain http endpoint");
+
 QStringList clean_codes(const QStringList& codes) {
     QStringList cleaned;
     cleaned.reserve(codes.size());

@@ -12,7 +12,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// The quote provider: its endpoint (scheme and host) and the site root sent as Referer.
+// The quote provider: its endpoint (scheme and host) and the site root sent as Referer. Every
+// address built in is https: on a network that anyone can read, prices must come unaltered.
 inline constexpr char DEFAULT_QUOTE_ENDPOINT[] = "https://qt.gtimg.cn";
 inline constexpr char QUOTE_REFERER[] = "https://gu.qq.com/";
 // Overrides the endpoint for tests and demos: an http or https URL with scheme, host and an
@@ -20,7 +21,7 @@ inline constexpr char QUOTE_REFERER[] = "https://gu.qq.com/";
 inline constexpr char QUOTE_ENDPOINT_ENV[] = "LANMOOR_QUOTE_ENDPOINT";
 
 // The second source, asked while the first one fails; it refuses requests without its Referer.
-inline constexpr char DEFAULT_SECOND_QUOTE_ENDPOINT[] = "http://hq.sinajs.cn";
+inline constexpr char DEFAULT_SECOND_QUOTE_ENDPOINT[] = "https://hq.sinajs.cn";
 inline constexpr char SECOND_QUOTE_REFERER[] = "https://finance.sina.com.cn";
 inline constexpr char SECOND_QUOTE_ENDPOINT_ENV[] = "LANMOOR_SECOND_QUOTE_ENDPOINT";
 

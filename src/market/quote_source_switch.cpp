@@ -33,7 +33,13 @@ void QuoteSourceSwitch::succeeded(QuoteSourceKind source) {
 }
 
 QuoteSourceSwitch::AfterFailure QuoteSourceSwitch::failed(QuoteSourceKind source) {
-    if (_choice != QuoteSourceChoice::Automatic || source == QuoteSourceKind::Second) {
+    if (_choice != QuoteSourceChoice::Automatic) {
+        return {std::nullopt, true};
+    }
+    if (source == QuoteSourceKind::Second) {
+        // Both have failed: the next refresh tries the first, which may be back by then. Its
+        // failures in a row still count, so that one more turns to the second again.
+        _current = QuoteSourceKind::First;
         return {std::nullopt, true};
     }
     if (_current == QuoteSourceKind::Second) {

@@ -9,7 +9,8 @@ enum class QuoteSourceKind { First, Second };
 
 // Decides which source each refresh asks. Automatically, the program stays on the first
 // source until it has failed a few refreshes in a row, then asks the second, and tries the
-// first again every so many refreshes: a good reply there brings it back.
+// first again every so many refreshes: a good reply there brings it back. A failure of the
+// second sends the next refresh to the first, so that while both fail they take turns.
 class QuoteSourceSwitch final {
 public:
     static constexpr int FAILURES_BEFORE_SWITCH = 3;

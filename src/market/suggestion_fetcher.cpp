@@ -10,7 +10,8 @@
 #include "market/provider_request.h"
 #include "market/quote_fetcher.h"
 
-static_assert(is_https(DEFAULT_SUGGEST_ENDPOINT) && is_https(DEFAULT_SECOND_SUGGEST_ENDPOINT));
+static_assert(is_https(DEFAULT_SUGGEST_ENDPOINT) && is_https(DEFAULT_SECOND_SUGGEST_ENDPOINT),
+              "only the test overrides may name a plain http endpoint");
 
 namespace {
 

@@ -32,7 +32,7 @@ QByteArray serialize_release_record(const ReleaseRecord& record);
 bool is_web_address(const QString& address);
 
 // The address in force: the environment override when set, else the one the program was
-// built with. Empty (no check) unless it is an http or https address.
+// built with, which is always https. Empty (no check) unless it is an http or https address.
 QUrl release_address();
 
 // Fetches the release record once, as soon as it is started, and hands it to the update

@@ -327,8 +327,16 @@ def _stop_group(process):
             pass
 
 
+# The tests' certificate for 127.0.0.1, signed by an authority of their own that no computer
+# trusts (tests/support/tls/make_certificates.sh).
+TLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "tls")
+TLS_ARGS = ["--certificate", os.path.join(TLS_DIR, "server.pem"),
+            "--key", os.path.join(TLS_DIR, "server.key")]
+
+
 class QuoteSim:
-    """The provider simulator on a free loopback port, logging every request."""
+    """The provider simulator on a free loopback port, logging every request; over HTTPS with
+    TLS_ARGS among its arguments."""
 
     def __init__(self, desktop, binary, extra_args=(), log_name="quote-sim-requests.log"):
         self.desktop = desktop
@@ -346,9 +354,9 @@ class QuoteSim:
         def address():
             check(self.process.poll() is None, "quote-sim ended at start")
             with open(self.log_path, encoding="utf-8", errors="replace") as log:
-                match = re.search(r"listening on http://127\.0\.0\.1:(\d+)", log.readline())
-            return match and int(match.group(1))
-        self.port = wait_for(address, 10, "the quote simulator's address")
+                match = re.search(r"listening on (https?)://127\.0\.0\.1:(\d+)", log.readline())
+            return match and (match.group(1), int(match.group(2)))
+        self.scheme, self.port = wait_for(address, 10, "the quote simulator's address")
         return self
 
     def __exit__(self, *exc):
@@ -357,7 +365,7 @@ class QuoteSim:
 
     @property
     def endpoint(self):
-        return f"http://127.0.0.1:{self.port}"
+        return f"{self.scheme}://127.0.0.1:{self.port}"
 
     def requests(self):
         """The logged requests, in order: each its target and its headers by lower-case name."""
@@ -372,6 +380,13 @@ class QuoteSim:
                     name, _, value = line.strip().partition(":")
                     requests[-1][1][name.lower()] = value.strip()
         return requests
+
+    def closed_without_request(self):
+        """How many connections ended before a request came over them."""
+        if not os.path.exists(self.log_path):
+            return 0
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return sum(line.startswith("closed without a request") for line in log)
 
     def requested_code_lists(self):
         """The code lists of the logged quote requests, in order."""

@@ -508,7 +508,8 @@ private slots:
         QCOMPARE(_forms_since(_requests() - 1), QStringLiteral("q"));
     }
 
-    // With both sources failing the refreshes back off, and the failure names the second.
+    // With both sources failing they take turns and the refreshes back off with each failure
+    // of the second; the failure names the source that failed.
     void both_sources_failing_back_off() {
         _add_second_source();
         _monitor->set_codes({"sh600519"});
@@ -523,9 +524,39 @@ private slots:
         QCOMPARE(
             _statuses.last(),
             QStringLiteral("行情获取失败（第 4 次）：服务器返回错误（HTTP 500） · 备用行情源"));
-        QCOMPARE(_monitor->armed_delay_ms(), 8000);
+        QList<int> delays{*_monitor->armed_delay_ms()};
+        for (int refresh = 1; refresh <= 5; ++refresh) {
+            _fire();
+            delays.append(*_monitor->armed_delay_ms());
+        }
+        QCOMPARE(_forms_since(4), QStringLiteral("qlqlq"));
+        QCOMPARE(delays, (QList<int>{8000, 8000, 16000, 16000, 32000, 32000}));
+        QVERIFY(_statuses.last().endsWith(QStringLiteral(" · 主行情源")));
+    }
+
+    // The first source down for three refreshes, the second refusing: once the second has
+    // failed, the next refresh tries the first again, which is back by then.
+    void a_failing_second_source_sends_the_next_refresh_to_the_first() {
+        _add_second_source();
+        _monitor->set_codes({"sh600519"});
+        _monitor->start();
+        _settle();
+        _sim->options().failing_form = SimForm::First;
+        for (int refresh = 1; refresh <= 3; ++refresh) {
+            _fire();
+        }
+        _sim->options().failing_form = SimForm::Second;
         _fire();
-        QCOMPARE(_monitor->armed_delay_ms(), 16000);
+        QCOMPARE(_forms_since(0), QStringLiteral("qqqql"));
+        QCOMPARE(
+            _statuses.last(),
+            QStringLiteral("行情获取失败（第 4 次）：服务器返回错误（HTTP 503） · 备用行情源"));
+        _fire();
+        QCOMPARE(_forms_since(5), QStringLiteral("q"));
+        QVERIFY2(_statuses.last().startsWith(QStringLiteral("已更新 1 只")) &&
+                     !_statuses.last().endsWith(QStringLiteral("（备用行情源）")),
+                 qPrintable(_statuses.last()));
+        QCOMPARE(_monitor->armed_delay_ms(), 4000);
     }
 
     void a_chosen_source_is_the_only_one_asked_data() {

@@ -9,8 +9,14 @@
 #include "quote_sim.h"
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
+#include "support/test_certificates.h"
+#include "support/under_wine.h"
 
 namespace {
+
+// A Windows program cannot serve TLS under Wine, nor trust an authority it brings itself.
+constexpr char NO_TLS_SERVER_UNDER_WINE[] =
+    "Wine finds no certificate to serve TLS with (wine_differences/certificates_a_program_brings)";
 
 const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
 const QString TOO_LARGE = QStringLiteral("接口返回数据过大");
@@ -426,17 +432,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fetched.size(), 1, 10000);
     }
 
-    // A redirect is followed within the provider's host only.
+    // A redirect is followed within the provider's host only, and never from https to http.
     void follows_redirects_only_within_the_host_data() {
+        QTest::addColumn<bool>("encrypted");
         QTest::addColumn<QString>("host");
-        QTest::addColumn<bool>("followed");
-        QTest::newRow("same host, other port") << "127.0.0.1" << true;
-        QTest::newRow("another host") << "localhost" << false;
+        QTest::addColumn<QString>("refusal");  // empty: followed
+        QTest::newRow("same host, other port") << false << "127.0.0.1" << QString();
+        QTest::newRow("another host") << false << "localhost"
+                                      << "接口重定向到其他主机，已拒绝";
+        QTest::newRow("from https to http") << true << "127.0.0.1"
+                                            << "接口重定向到不加密的地址，已拒绝";
     }
     void follows_redirects_only_within_the_host() {
+        QFETCH(bool, encrypted);
         QFETCH(QString, host);
-        QFETCH(bool, followed);
+        QFETCH(QString, refusal);
+        if (encrypted && running_under_wine()) {
+            QSKIP(NO_TLS_SERVER_UNDER_WINE);
+        }
+        const TrustedTestAuthority trusted;
         StaticHttpServer redirecting;
+        if (encrypted) {
+            redirecting.use_tls(test_server_certificate(), test_server_key());
+        }
         QVERIFY(redirecting.listen());
         const QByteArray target =
             QStringLiteral("http://%1:%2/q=sz000001").arg(host).arg(_sim->port()).toLatin1();
@@ -449,11 +467,59 @@ private slots:
         QVERIFY(fetcher.fetch({"sz000001"}));
         settle(fetcher, outcome);
         QCOMPARE(redirecting.requests(), QList<QString>{"/q=sz000001"});
-        QCOMPARE(_sim->requests().size(), followed ? 1 : 0);
-        if (followed) {
+        QCOMPARE(_sim->requests().size(), refusal.isEmpty() ? 1 : 0);
+        if (refusal.isEmpty()) {
             QCOMPARE(outcome.fetched.first().codes(), QStringList{"sz000001"});
         } else {
-            QCOMPARE(outcome.failed, QStringList{"接口重定向到其他主机，已拒绝"});
+            QCOMPARE(outcome.failed, QStringList{refusal});
+        }
+    }
+
+    // Over https the request goes out encrypted, with its Referer, and its quotes come back
+    // when the computer trusts the certificate. A fault of the certificate refuses the
+    // connection and says why; the request is not sent again in any other way.
+    void asks_over_tls_only_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("failure");  // empty: fetched
+        QTest::newRow("trusted") << true << "127.0.0.1" << QString();
+        QTest::newRow("untrusted") << false << "127.0.0.1"
+                                   << "安全连接失败：证书不受信任";
+        QTest::newRow("for another name") << true << "localhost"
+                                          << "安全连接失败：证书与服务器名称不符";
+    }
+    void asks_over_tls_only() {
+        QFETCH(bool, trusted);
+        QFETCH(QString, host);
+        QFETCH(QString, failure);
+        if (running_under_wine()) {
+            QSKIP(NO_TLS_SERVER_UNDER_WINE);
+        }
+        QuoteSimServer encrypted_sim(nullptr, 7);
+        encrypted_sim.use_tls(test_server_certificate(), test_server_key());
+        QVERIFY(encrypted_sim.listen());
+        ScopedEnv endpoint(
+            SECOND_QUOTE_ENDPOINT_ENV,
+            QStringLiteral("https://%1:%2").arg(host).arg(encrypted_sim.port()).toLatin1());
+        std::optional<TrustedTestAuthority> trust;
+        if (trusted) {
+            trust.emplace();
+        }
+        QuoteFetcher fetcher(nullptr, QuoteFetcher::TIMEOUT_MS, second_quote_source());
+        Outcome outcome;
+        record(fetcher, outcome);
+        QVERIFY(fetcher.fetch({"sh600519"}));
+        settle(fetcher, outcome);
+
+        QCOMPARE(encrypted_sim.connections(), 1);
+        if (failure.isEmpty()) {
+            QCOMPARE(outcome.fetched.value(0).codes(), QStringList{"sh600519"});
+            QCOMPARE(encrypted_sim.requests().size(), 1);
+            QCOMPARE(encrypted_sim.requests().first().header("Referer"),
+                     QByteArray("https://finance.sina.com.cn"));
+        } else {
+            QCOMPARE(outcome.failed, QStringList{failure});
+            QVERIFY(encrypted_sim.requests().isEmpty());
         }
     }
 

@@ -1,6 +1,6 @@
 """The .deb: built by CPack with computed dependencies, installed, and run once under Xvfb as
-the installed build: it finds its icon in the installed data folder and writes its XDG
-autostart entry with the installed path.
+the installed build: it finds its icon in the installed data folder and Qt's TLS backend, and
+writes its XDG autostart entry with the installed path.
 
   test_package.py BUILD_DIR E2E_DIR
 With LANMOOR_TEST_DPKG_INSTALL=1 (CI, as root on a throwaway machine) the package is installed
@@ -38,9 +38,12 @@ def build_package(out_dir):
 
 def check_contents(deb):
     depends = run("dpkg-deb", "-f", deb, "Depends")
-    for library in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libc6"):
+    # libqt6network6 carries Qt's TLS backend plugins; ca-certificates the authorities that
+    # HTTPS is checked against.
+    for library in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libc6",
+                    "ca-certificates"):
         check(re.search(rf"\b{library}\b", depends),
-              f"{library} is missing from the computed dependencies: {depends}")
+              f"{library} is missing from the dependencies: {depends}")
     files = run("dpkg-deb", "-c", deb)
     for path in ("./usr/bin/lanmoor", "./usr/share/lanmoor/assets/icon.png",
                  "./usr/share/applications/lanmoor.desktop"):
@@ -71,7 +74,7 @@ def diagnostics(log_path):
         return None
     with open(log_path, encoding="utf-8", errors="replace") as log:
         lines = dict(re.findall(r"^lanmoor: ([^:]+): (.*)$", log.read(), re.M))
-    return lines if "start at login enabled" in lines else None
+    return lines if "tls backend" in lines else None
 
 
 def run_installed(root):
@@ -95,6 +98,8 @@ def run_installed(root):
         check(report["start at login command"] == f'"{program}"',
               f"start at login command: {report['start at login command']}")
         check(report["start at login enabled"] == "yes", "start at login is not on")
+        # Qt's OpenSSL backend, from the plugins of the libqt6network6 package.
+        check(report["tls backend"] == "openssl", f"tls backend: {report['tls backend']}")
 
         entry_path = os.path.join(desktop.env["XDG_CONFIG_HOME"], "autostart", "Lanmoor.desktop")
         check(os.path.exists(entry_path), "no XDG autostart entry was written")

@@ -16,12 +16,19 @@ StaticHttpServer::~StaticHttpServer() {
     }
 }
 
+void StaticHttpServer::use_tls(const QSslCertificate& certificate, const QSslKey& key) {
+    _server.use_tls(certificate, key);
+}
+
 bool StaticHttpServer::listen() {
     return _server.listen(QHostAddress::LocalHost, 0);
 }
 
 QUrl StaticHttpServer::url(const QString& path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(_server.scheme())
+                    .arg(_server.serverPort())
+                    .arg(path));
 }
 
 void StaticHttpServer::set_reply(const QString& path, const Reply& reply) {

@@ -6,13 +6,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTcpServer>
 #include <QUrl>
+
+#include "tls_listener.h"
 
 class QTcpSocket;
 
-// A loopback HTTP server that answers each path with a fixed reply, for tests that must
-// reach a real server. Unknown paths get 404; a held path never answers.
+// A loopback HTTP (or HTTPS) server that answers each path with a fixed reply, for tests that
+// must reach a real server. Unknown paths get 404; a held path never answers.
 class StaticHttpServer final : public QObject {
     Q_OBJECT
 
@@ -28,6 +29,8 @@ public:
     explicit StaticHttpServer(QObject* parent = nullptr);
     ~StaticHttpServer() override;
 
+    // Answers over TLS with this certificate and key: set before `listen`.
+    void use_tls(const QSslCertificate& certificate, const QSslKey& key);
     // Listens on 127.0.0.1 at a free port; false when it cannot.
     [[nodiscard]] bool listen();
     QUrl url(const QString& path) const;
@@ -46,7 +49,7 @@ private:
     void _on_ready_read(QTcpSocket* socket);
     static void _answer(QTcpSocket* socket, const Reply& reply);
 
-    QTcpServer _server;
+    TlsListener _server;
     QHash<QString, Reply> _replies;
     QList<QString> _requests;
     QList<QPair<QPointer<QTcpSocket>, Reply>> _held;

@@ -15,18 +15,22 @@ INK = 128  # darker than this is text on the light default style
 class Session:
     """A desktop, the quote simulator, Wine, and the Wine user's configuration folder, emptied.
     With `fresh_prefix` Wine runs in a new prefix of its own, as on a computer that never had
-    the program."""
+    the program. With `https` the simulator answers over HTTPS with the tests' certificate,
+    which Wine trusts only after `trust_test_authority`."""
 
-    def __init__(self, quote_sim, dll_dirs=(), fresh_prefix=False):
+    def __init__(self, quote_sim, dll_dirs=(), fresh_prefix=False, https=False):
         self.quote_sim = quote_sim
         self.dll_dirs = dll_dirs
         self.fresh_prefix = fresh_prefix
+        self.https = https
+        self._trusted = []
 
     def __enter__(self):
         self._desktop = harness.Desktop()
         self.desktop = self._desktop.__enter__()
         try:
-            self._sim = harness.QuoteSim(self.desktop, self.quote_sim)
+            self._sim = harness.QuoteSim(self.desktop, self.quote_sim,
+                                         harness.TLS_ARGS if self.https else ())
             self.sim = self._sim.__enter__()
             prefix = (os.path.join(self.desktop.workdir, "wineprefix") if self.fresh_prefix
                       else wine.WINEPREFIX)
@@ -42,6 +46,9 @@ class Session:
         return self
 
     def __exit__(self, *exc):
+        # The shared prefix trusts no test certificate beyond the test that needed it.
+        for key in self._trusted:
+            self.wine.distrust(key)
         for part in ("_wine", "_sim", "_desktop"):
             if hasattr(self, part):
                 getattr(self, part).__exit__(*exc)
@@ -51,14 +58,21 @@ class Session:
     def config_path(self):
         return os.path.join(self.config_dir, "config.json")
 
+    def trust_test_authority(self):
+        self._trusted.append(self.wine.trust_test_authority())
+
+    def log(self):
+        """What the Wine processes of the session wrote on standard error."""
+        path = os.path.join(self.desktop.workdir, "wine.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
     def diagnostics(self):
         """The program's `lanmoor: key: value` lines (LANMOOR_DIAGNOSTICS=1), from the log of
         its Wine process."""
-        path = os.path.join(self.desktop.workdir, "wine.log")
-        if not os.path.exists(path):
-            return {}
-        with open(path, encoding="utf-8", errors="replace") as log:
-            return dict(re.findall(r"^lanmoor: ([^:]+): ?(.*?)\r?$", log.read(), re.M))
+        return dict(re.findall(r"^lanmoor: ([^:]+): ?(.*?)\r?$", self.log(), re.M))
 
     def write_config(self, document):
         return harness.write_config(os.path.dirname(self.config_dir), document)

@@ -26,7 +26,8 @@ EARLIER_INSTALLER_SOURCE = os.path.join(wine.HERE, "earlier_installer")
 INSTALLED_FILES = ["bin/lanmoor.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll", "bin/Qt6Widgets.dll",
                    "bin/Qt6Network.dll", "bin/libstdc++-6.dll", "bin/libgcc_s_seh-1.dll",
                    "bin/libwinpthread-1.dll", "bin/platforms/qwindows.dll",
-                   "bin/styles/qwindowsvistastyle.dll", "bin/translations/qtbase_zh_CN.qm",
+                   "bin/styles/qwindowsvistastyle.dll", "bin/tls/qschannelbackend.dll",
+                   "bin/translations/qtbase_zh_CN.qm",
                    "share/lanmoor/assets/icon.png", "Uninstall.exe"]
 UNINSTALL_KEYS = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 CONFIG = {"stocks": ["sh600519"], "autostart": True}
@@ -99,7 +100,8 @@ def shortcut_points_at(session, shortcut, program):
 
 
 def start_installed(session, installation):
-    """The installed program, started as the Start menu starts it, once it asks for quotes."""
+    """The installed program, started as the Start menu starts it, once it asks for quotes
+    (over HTTPS in a session that serves them so)."""
     env = dict(session.wine.env, LANMOOR_DIAGNOSTICS="1",
                LANMOOR_QUOTE_ENDPOINT=session.sim.endpoint)
     program = wine_desktop.Program(session, installation.program, env=env)
@@ -124,7 +126,8 @@ def check_one_entry(session, installation):
 def test_install_for_the_user_run_and_uninstall():
     check(file_version(INSTALLER) == VERSION + ".0",
           f"the installer's file version is {file_version(INSTALLER)}")
-    with wine_desktop.Session(QUOTE_SIM, fresh_prefix=True) as session:
+    with wine_desktop.Session(QUOTE_SIM, fresh_prefix=True, https=True) as session:
+        session.trust_test_authority()
         installation = default_installation(session)
         session.wine.run([INSTALLER, "/S"], timeout=300)
 
@@ -155,7 +158,8 @@ def test_install_for_the_user_run_and_uninstall():
                                                              "Uninstall.exe"))
         check(256 in uninstaller_icon, "the uninstaller has no icon of 256 pixels")
 
-        # The installed program: its icon from share, start at login allowed and written.
+        # The installed program: its quotes over HTTPS through the TLS backend it carries, its
+        # icon from share, start at login allowed and written.
         session.write_config(CONFIG)
         program = start_installed(session, installation)
         quoted = f'"{installation.program}"'
@@ -166,6 +170,7 @@ def test_install_for_the_user_run_and_uninstall():
         check(seen.get("run mode") == "installed", f"run mode: {seen.get('run mode')}")
         check(seen.get("portable folder") == "", f"portable folder: {seen.get('portable folder')}")
         check(seen.get("window icon") == "icon.png", f"window icon: {seen.get('window icon')}")
+        check(seen.get("tls backend") == "schannel", f"tls backend: {seen.get('tls backend')}")
         icon = installation.folder + "/share/lanmoor/assets/icon.png (found)"
         check(seen.get("icon", "").lower() == icon.replace("\\", "/").lower(),
               f"icon: {seen.get('icon')}")

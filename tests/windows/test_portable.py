@@ -1,7 +1,7 @@
 """The portable archive under Wine, in a fresh prefix without WINEPATH: unpacked into a
-temporary folder, its lanmoor.exe runs with what the archive holds, asks for quotes, keeps its
-configuration in %APPDATA%\\Vessamo as the installed program does, starts at login from that
-folder and knows it runs from there.
+temporary folder, its lanmoor.exe runs with what the archive holds, asks for quotes over HTTPS
+through the TLS backend the archive carries, keeps its configuration in %APPDATA%\\Vessamo as the
+installed program does, starts at login from that folder and knows it runs from there.
 
     test_portable.py QUOTE_SIM
 """
@@ -27,7 +27,8 @@ def test_unpacked_archive_runs():
         missing = [f for f in staged if f"{NAME}/{f}" not in names]
         check(not missing, f"not in the archive: {missing}")
 
-        with wine_desktop.Session(QUOTE_SIM, fresh_prefix=True) as session:
+        with wine_desktop.Session(QUOTE_SIM, fresh_prefix=True, https=True) as session:
+            session.trust_test_authority()
             # A folder with a blank in its name, as the user's own folders often have.
             folder = os.path.join(session.desktop.workdir, "Portable Tools")
             archive.extractall(folder)
@@ -50,6 +51,7 @@ def test_unpacked_archive_runs():
             check(seen.get("portable folder") == bin_folder,
                   f"portable folder: {seen.get('portable folder')}, not {bin_folder}")
             check(seen.get("window icon") == "icon.png", f"window icon: {seen.get('window icon')}")
+            check(seen.get("tls backend") == "schannel", f"tls backend: {seen.get('tls backend')}")
             program.end()
             saved = harness.read_config(session.config_path)
             check(saved.get("stocks") == ["sh600519"] and saved.get("autostart") is True,

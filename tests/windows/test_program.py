@@ -1,8 +1,10 @@
 """The staged lanmoor.exe under Wine: its window and quotes, the floating windows, the boss key
 through RegisterHotKey, a drag, config.json with CR LF, start at login in the Run key as the
-configuration says and as the program settings dialog switches it, and a second copy. A click on
-Wine's tray icon opens the program's menu only now and then here, so the tray is not used: each
-run is ended by the test, and the dialog is opened from the main window's toolbar.
+configuration says and as the program settings dialog switches it, quotes over HTTPS from a
+server whose certificate the user's roots vouch for and none from one they do not, and a second
+copy. A click on Wine's tray icon opens the program's menu only now and then here, so the tray
+is not used: each run is ended by the test, and the dialog is opened from the main window's
+toolbar.
 
     test_program.py QUOTE_SIM
 """
@@ -128,6 +130,25 @@ def test_keypad_boss_key_is_not_its_main_row_twin():
         program.end()
 
 
+def test_quotes_over_https_from_a_trusted_server_only():
+    with wine_desktop.Session(QUOTE_SIM, https=True) as session:
+        staged = session.staged_copy()
+        session.write_config(dict(CONFIG, windows={}))
+        program = session.start(staged)
+        program.wait_main_window()
+        wait_for(lambda: session.sim.closed_without_request(), 30,
+                 "the program to close its connection to the untrusted server")
+        check(not session.sim.requests(), f"requests went out: {session.sim.requests()}")
+        program.end()
+
+        session.trust_test_authority()
+        program = session.start(staged)
+        program.wait_main_window()
+        wait_for(lambda: ["sh600519", "sz000001"] in session.sim.requested_code_lists(), 30,
+                 "the request over HTTPS to the trusted server")
+        program.end()
+
+
 def place(desktop, window):
     info = desktop.window_info(window) or {}
     return info.get("x"), info.get("y")
@@ -167,4 +188,5 @@ if __name__ == "__main__":
                                 test_start_at_login_follows_the_configuration,
                                 test_start_at_login_switched_in_the_program_settings,
                                 test_keypad_boss_key_is_not_its_main_row_twin,
+                                test_quotes_over_https_from_a_trusted_server_only,
                                 test_second_copy_says_already_running]))

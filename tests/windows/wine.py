@@ -4,7 +4,10 @@ The tests share one Wine prefix and run one at a time (ctest's resource lock): t
 one prefix collide. A test that finds no Qt for Windows exits with SKIP.
 """
 
+import hashlib
 import os
+import ssl
+import struct
 import subprocess
 import sys
 
@@ -27,6 +30,9 @@ HIVES = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
 WINE_TOOLS = {"reg", "cmd", "wineboot"}
 # Wine's error messages on (its fixme messages stay off).
 ERROR_MESSAGES = "err+all,fixme-all"
+# Where Windows keeps the certificate authorities a user trusts: one key per certificate, named
+# by its SHA-1 thumbprint.
+USER_ROOTS_KEY = "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates"
 
 
 def skip_without_windows_qt():
@@ -144,6 +150,21 @@ class Wine:
                 data = data[0] if data else ""
                 values[name] = int(data, 16) if kind == "REG_DWORD" else data
         return tree
+
+    def trust_test_authority(self):
+        """Puts the tests' certificate authority among the Wine user's trusted roots, as a
+        certificate is kept there: its "Blob" value holds the certificate as property 32
+        (CERT_CERT_PROP_ID) in the serialized form of property id, encoding (1), length and the
+        DER bytes. Returns the key, for `distrust`."""
+        with open(os.path.join(harness.TLS_DIR, "authority.pem"), encoding="ascii") as pem:
+            der = ssl.PEM_cert_to_DER_cert(pem.read())
+        key = USER_ROOTS_KEY + "\\" + hashlib.sha1(der).hexdigest().upper()
+        blob = struct.pack("<III", 32, 1, len(der)) + der
+        self.run(["reg", "add", key, "/v", "Blob", "/t", "REG_BINARY", "/d", blob.hex(), "/f"])
+        return key
+
+    def distrust(self, key):
+        self.run(["reg", "delete", key, "/f"], check_result=False)
 
     def run_value(self, name="Lanmoor"):
         """The data of a value of the user's Run key, or None when there is no such value."""

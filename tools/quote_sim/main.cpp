@@ -2,6 +2,9 @@
 // internet and for trying failure cases by hand.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <cstdio>
 
 #include "quote_sim.h"
@@ -38,6 +41,14 @@ void fail(const QString& message) {
     std::exit(2);
 }
 
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read ") + path);
+    }
+    return file.readAll();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -50,7 +61,8 @@ int main(int argc, char* argv[]) {
         "GET /list=<names> as the second source does (403 without its Referer), and both\n"
         "sources' suggestions of its stocks: GET /s3/?v=2&q=<text>&t=all and\n"
         "GET /suggest/type=&key=<text>.\n"
-        "Prints the address it listens on, then each request's line and headers."));
+        "Prints the address it listens on, then each request's line and headers, and each\n"
+        "connection that closed without a request (over HTTPS: a refused certificate)."));
     parser.addHelpOption();
     const QCommandLineOption port({"p", "port"}, "Port to listen on (0 picks one).", "port", "0");
     const QCommandLineOption at("at", "Fixed simulated time (China time).", "yyyy-MM-dd HH:mm:ss");
@@ -74,10 +86,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption fail_form(
         "fail", "Answer one request form with 503: first (/q=) or second (/list=).", "form");
     const QCommandLineOption seed("seed", "Seed of the price walk (0 for a random one).", "n", "0");
+    const QCommandLineOption certificate(
+        "certificate", "Answer over HTTPS with this certificate (PEM); needs --key.", "file");
+    const QCommandLineOption key("key", "The RSA private key (PEM) of --certificate.", "file");
     const QCommandLineOption quiet({"q", "quiet"}, "Do not log requests.");
-    parser.addOptions({port, at, start_at, date, holiday, closing_auction, delay, status,
-                       close_mid_body, oversized, invalid_gbk, html, empty, unknown, unrequested,
-                       fail_form, seed, quiet});
+    parser.addOptions({port,  at,      start_at,       date,      holiday,     closing_auction,
+                       delay, status,  close_mid_body, oversized, invalid_gbk, html,
+                       empty, unknown, unrequested,    fail_form, seed,        certificate,
+                       key,   quiet});
     parser.process(app);
 
     bool ok = false;
@@ -126,12 +142,28 @@ int main(int argc, char* argv[]) {
         options.unknown_codes = parser.value(unknown).split(u',', Qt::SkipEmptyParts);
     }
 
+    if (parser.isSet(certificate) != parser.isSet(key)) {
+        fail(QStringLiteral("--certificate and --key go together"));
+    }
+    if (parser.isSet(certificate)) {
+        const QSslCertificate served(read_file(parser.value(certificate)), QSsl::Pem);
+        const QSslKey private_key(read_file(parser.value(key)), QSsl::Rsa, QSsl::Pem);
+        if (served.isNull() || private_key.isNull()) {
+            fail(QStringLiteral("unusable --certificate or --key"));
+        }
+        server.use_tls(served, private_key);
+    }
+
     if (!parser.isSet(quiet)) {
         QObject::connect(&server, &QuoteSimServer::request_received, [](const SimRequest& request) {
             std::printf("%s %s\n", request.method.constData(), request.target.constData());
             for (const auto& [name, value] : request.headers) {
                 std::printf("  %s: %s\n", name.constData(), value.constData());
             }
+            std::fflush(stdout);
+        });
+        QObject::connect(&server, &QuoteSimServer::closed_without_request, [] {
+            std::printf("closed without a request\n");
             std::fflush(stdout);
         });
     }

@@ -1,7 +1,8 @@
 #include "quote_sim.h"
 
+#include "tls_listener.h"
+
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimeZone>
 #include <QTimer>
@@ -290,13 +291,17 @@ QStringList SimRequest::codes() const {
 
 QuoteSimServer::QuoteSimServer(QObject* parent, quint32 seed)
     : QObject(parent),
-      _server(new QTcpServer(this)),
+      _server(new TlsListener(this)),
       _random(seed != 0 ? seed : QRandomGenerator::global()->generate()),
       _started_at(QDateTime::currentDateTime()) {
     for (const SimStock& stock : sim_stocks()) {
         _stocks.insert(stock.code, &stock);
     }
     connect(_server, &QTcpServer::newConnection, this, &QuoteSimServer::_on_new_connection);
+}
+
+void QuoteSimServer::use_tls(const QSslCertificate& certificate, const QSslKey& key) {
+    _server->use_tls(certificate, key);
 }
 
 bool QuoteSimServer::listen(quint16 port) {
@@ -308,7 +313,7 @@ quint16 QuoteSimServer::port() const {
 }
 
 QString QuoteSimServer::endpoint() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(_server->scheme()).arg(port());
 }
 
 QDateTime QuoteSimServer::now() const {
@@ -625,7 +630,13 @@ QByteArray QuoteSimServer::second_suggestion_body(const QString& text) {
 
 void QuoteSimServer::_on_new_connection() {
     while (QTcpSocket* socket = _server->nextPendingConnection()) {
+        ++_connections;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _on_ready_read(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (!socket->property("asked").toBool()) {
+                emit closed_without_request();
+            }
+        });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
@@ -659,6 +670,7 @@ void QuoteSimServer::_on_ready_read(QTcpSocket* socket) {
             request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
     }
+    socket->setProperty("asked", true);
     _requests.append(request);
     emit request_received(request);
 

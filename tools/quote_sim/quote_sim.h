@@ -12,8 +12,10 @@
 
 #include "sim_stocks.h"
 
-class QTcpServer;
+class QSslCertificate;
+class QSslKey;
 class QTcpSocket;
+class TlsListener;
 
 // The request forms the simulator answers: the first source's quotes "/q=<codes>" and
 // suggestions "/s3/?v=2&q=<text>&t=all", the second source's quotes "/list=<names>" and
@@ -75,11 +77,15 @@ class QuoteSimServer final : public QObject {
 public:
     explicit QuoteSimServer(QObject* parent = nullptr, quint32 seed = 0);
 
+    // Answers over TLS with this certificate and its key: set before `listen`.
+    void use_tls(const QSslCertificate& certificate, const QSslKey& key);
     // Port 0 picks a free port.
     [[nodiscard]] bool listen(quint16 port = 0);
     quint16 port() const;
-    // "http://127.0.0.1:<port>", the value for the quote endpoint override.
+    // "http://127.0.0.1:<port>" ("https://" over TLS), the value for the endpoint overrides.
     QString endpoint() const;
+    // The connections accepted so far, whether or not a request came over them.
+    int connections() const { return _connections; }
 
     QuoteSimOptions& options() { return _options; }
     const QList<SimRequest>& requests() const { return _requests; }
@@ -102,6 +108,9 @@ public:
 
 signals:
     void request_received(const SimRequest& request);
+    // A connection ended before a request came over it: over TLS, a client that refused the
+    // certificate.
+    void closed_without_request();
 
 private:
     void _on_new_connection();
@@ -118,8 +127,9 @@ private:
     QByteArray _mainland_entry(const SimStock& stock, const QString& entry_name);
     QByteArray _overseas_entry(const SimStock& stock, const QString& entry_name);
 
-    QTcpServer* _server;
+    TlsListener* _server;
     QuoteSimOptions _options;
+    int _connections = 0;
     QList<SimRequest> _requests;
     QHash<QString, qint64> _price_cents;
     QHash<QString, QDate> _closed_on;  // the day each stock's closing step was taken

@@ -75,8 +75,18 @@ def test_docked_icon_keeps_its_docking_size():
               "clicks on an icon docked into a panel of its width no longer arrive")
 
 
+def test_certificates_a_program_brings():
+    with harness.Desktop(tray=False) as desktop, wine.Wine(desktop) as runner:
+        out = show(runner, "certificates_a_program_brings")
+        check("authority.p12: not imported" in out,
+              "Wine imports a PKCS #12 file of certificates without a key now")
+        check("server.p12: imported, 1 certificates, 1 with a key, chain search: nothing" in out,
+              "Wine's CertFindChainInStore finds a certificate with its key now")
+
+
 if __name__ == "__main__":
     sys.exit(harness.run_tests([test_no_code_page_54936, test_reset_reads_as_orderly_close,
                                 test_reset_while_unselected_is_lost,
                                 test_no_font_named_simsun,
-                                test_docked_icon_keeps_its_docking_size]))
+                                test_docked_icon_keeps_its_docking_size,
+                                test_certificates_a_program_brings]))
