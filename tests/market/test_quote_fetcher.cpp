@@ -14,10 +14,6 @@
 
 namespace {
 
-// A Windows program cannot serve TLS under Wine, nor trust an authority it brings itself.
-constexpr char NO_TLS_SERVER_UNDER_WINE[] =
-    "Wine finds no certificate to serve TLS with (wine_differences/certificates_a_program_brings)";
-
 const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
 const QString TOO_LARGE = QStringLiteral("接口返回数据过大");
 

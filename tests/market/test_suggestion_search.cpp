@@ -9,6 +9,8 @@
 #include "quote_sim.h"
 #include "support/scoped_env.h"
 #include "support/static_http_server.h"
+#include "support/test_certificates.h"
+#include "support/under_wine.h"
 
 Q_DECLARE_METATYPE(QuoteSourceChoice)
 Q_DECLARE_METATYPE(SimForm)
@@ -265,6 +267,30 @@ private slots:
         _settle();
         QCOMPARE(_found->first().at(1).value<QList<Suggestion>>().value(0).name,
                  QStringLiteral("苹果"));
+    }
+
+    // Suggestions come over TLS as quotes do: a certificate the computer does not trust fails
+    // the source, with nothing asked.
+    void asks_over_tls_only() {
+        if (running_under_wine()) {
+            QSKIP(NO_TLS_SERVER_UNDER_WINE);
+        }
+        QuoteSimServer encrypted_sim;
+        encrypted_sim.use_tls(test_server_certificate(), test_server_key());
+        QVERIFY(encrypted_sim.listen());
+        _use_endpoint(encrypted_sim.endpoint().toLatin1());
+        _choice = QuoteSourceChoice::FirstOnly;
+        _search->search_now(QStringLiteral("gzmt"));
+        _settle();
+        QCOMPARE(_unavailable->size(), 1);
+        QVERIFY(encrypted_sim.requests().isEmpty());
+
+        TrustedTestAuthority trust;
+        _use_endpoint(encrypted_sim.endpoint().toLatin1());
+        _search->search_now(QStringLiteral("gzmt"));
+        _settle();
+        QCOMPARE(codes_of(_found->first().at(1).value<QList<Suggestion>>()).value(0),
+                 QStringLiteral("sh600519"));
     }
 
     // A reply is bounded in size and in time; either fault is the source's failure.
