@@ -131,10 +131,7 @@ void StockLookup::offer_taken() {
                                QChar(0x3000) + strip_prefix(quote->code)
                          : QStringLiteral("已加入自选"));
     _answers = {};
-    {
-        const QSignalBlocker hold(_choices);
-        _choices->clear();
-    }
+    _choices->clear();
     _choices->setVisible(false);
     _add_button->setEnabled(false);
     _return_adds = false;
