@@ -145,6 +145,15 @@ std::optional<Market> market_of(const QString& code) {
     return Market::China;
 }
 
+bool is_b_share(const QString& code) {
+    return market_of(code) == Market::China &&
+           (code.startsWith(u"sh900") || code.startsWith(u"sz200"));
+}
+
+bool is_rmb_counter(const QString& code) {
+    return market_of(code) == Market::HongKong && code.startsWith(u"hk8");
+}
+
 QString exchange_name(const QString& code) {
     static const QHash<QString, QString> names = {
         {"sh", QStringLiteral("上海")}, {"sz", QStringLiteral("深圳")},

@@ -42,6 +42,10 @@ QString strip_prefix(const QString& code);
 // ticker, as the provider names an instrument.
 bool is_market_code(const QString& text);
 std::optional<Market> market_of(const QString& code);
+// Shanghai's B shares (900xxx) and Shenzhen's (200xxx), traded in foreign currency.
+bool is_b_share(const QString& code);
+// Hong Kong's RMB counters (8xxxx), traded in yuan.
+bool is_rmb_counter(const QString& code);
 // A short name of the code's exchange for telling apart answers to one number.
 QString exchange_name(const QString& code);
 QString with_prefix(const QString& number, const QString& market = {});

@@ -72,6 +72,12 @@ bool split_leading_fields(QStringView body, std::array<QStringView, MIN_FIELDS>&
     return true;
 }
 
+// A price below zero is no price: shown and multiplied by shares it makes losses of nothing.
+bool is_negative(QStringView number) {
+    bool ok = false;
+    return number.startsWith(u'-') && number.toDouble(&ok) < 0 && ok;
+}
+
 }  // namespace
 
 QuoteSnapshot parse_quotes(QStringView text) {
@@ -98,10 +104,15 @@ QuoteSnapshot parse_quotes(QStringView text) {
         if (next_quote_mark < 0) {
             break;  // no closing quote anywhere after this point: nothing more can match
         }
+        // A quote mark right after '=' opens a later entry: this one has lost its closing quote.
+        if (next_quote_mark > body_at && text[next_quote_mark - 1] == u'=') {
+            from = body_at;
+            continue;
+        }
         const QStringView body = text.sliced(body_at, next_quote_mark - body_at);
         from = next_quote_mark + 1;
         std::array<QStringView, MIN_FIELDS> fields;
-        if (!split_leading_fields(body, fields)) {
+        if (!split_leading_fields(body, fields) || is_negative(fields[IDX_PRICE].trimmed())) {
             continue;
         }
         Quote quote;

@@ -16,6 +16,7 @@ inline constexpr int IDX_CHANGE_PCT = 32;
 
 // Every entry v_<code>="<body>" (v_r_<code> for Hong Kong) of a decoded reply with at least 33
 // fields, in order of first appearance; a repeated code takes the later entry at the earlier place.
+// An entry without its closing quote or with a negative price is left out.
 QuoteSnapshot parse_quotes(QStringView text);
 // Whether a decoded reply holds the entry the provider answers for a code it does not know,
 // v_pv_none_match="1".

@@ -12,11 +12,14 @@ QStringList stock_window_fields() {
 QString currency_of(const QString& code) {
     switch (market_of(code).value_or(Market::China)) {
         case Market::HongKong:
-            return QStringLiteral("HKD");
+            return is_rmb_counter(code) ? QStringLiteral("CNY") : QStringLiteral("HKD");
         case Market::US:
             return QStringLiteral("USD");
         case Market::China:
             break;
+    }
+    if (is_b_share(code)) {
+        return code.startsWith(u"sh") ? QStringLiteral("USD") : QStringLiteral("HKD");
     }
     return QStringLiteral("CNY");
 }
@@ -34,18 +37,28 @@ std::optional<QString> total_currency(const QString& code) {
     return CURRENCIES.contains(currency) ? std::optional<QString>(currency) : std::nullopt;
 }
 
+namespace {
+
+// The price as a number; none for one that is not above zero: a stock without a trade today
+// can report 0, and its change beside it is then no move of the price.
+std::optional<Decimal> traded_price(const Quote& quote) {
+    const std::optional<Decimal> price = Decimal::parse(quote.price);
+    return price && *price > Decimal() ? price : std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Decimal> today_profit(const Quote& quote, const Holding& holding) {
     const std::optional<Decimal> change = Decimal::parse(quote.change);
-    if (!change) {
+    if (!change || !traded_price(quote)) {
         return std::nullopt;
     }
     return (*change * holding.shares).to_cents();
 }
 
 std::optional<Decimal> position_profit(const Quote& quote, const Holding& holding) {
-    const std::optional<Decimal> price = Decimal::parse(quote.price);
-    // A stock without a trade today can report a price of 0.
-    if (!holding.cost || !price || *price <= Decimal()) {
+    const std::optional<Decimal> price = traded_price(quote);
+    if (!holding.cost || !price) {
         return std::nullopt;
     }
     return ((*price - *holding.cost) * holding.shares).to_cents();

@@ -19,13 +19,14 @@ QStringList stock_window_fields();
 // The currencies of the markets, in the order in which totals are shown.
 inline const QStringList CURRENCIES = {"CNY", "HKD", "USD"};
 
+// The currency a code trades in: its market's, but for B shares and Hong Kong's RMB counters.
 QString currency_of(const QString& code);
 // The code under which a currency's totals name their floating windows: "total:CNY".
 QString total_code(const QString& currency);
 // The currency of such a code; none for a stock's code.
 std::optional<QString> total_currency(const QString& code);
 
-// Change times shares; none without a change that reads as a number.
+// Change times shares; none without a change that reads as a number or a price above zero.
 std::optional<Decimal> today_profit(const Quote& quote, const Holding& holding);
 // Price less cost, times shares; none without a cost or a price above zero.
 std::optional<Decimal> position_profit(const Quote& quote, const Holding& holding);

@@ -53,9 +53,13 @@ QString decimal_text(qint64 scaled, int decimals) {
     return scaled < 0 ? u'-' + text : text;
 }
 
-int price_decimals(const QString& code) {
-    if (market_of(code) == Market::HongKong) {
+int price_decimals(const QString& code, QStringView price) {
+    if (market_of(code) == Market::HongKong || is_b_share(code)) {
         return 3;
+    }
+    if (market_of(code) == Market::US) {
+        const std::optional<qint64> finest = scaled_decimal(price, MAX_PRICE_DECIMALS);
+        return finest && *finest < power_of_ten(MAX_PRICE_DECIMALS) ? MAX_PRICE_DECIMALS : 2;
     }
     const QString number = strip_prefix(code);
     // Shanghai: 5xxxxx funds and ETFs, 1xxxxx bonds. Shenzhen: 15, 16 and 18 funds, 10 to 14

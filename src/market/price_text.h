@@ -13,9 +13,13 @@ std::optional<qint64> scaled_decimal(QStringView text, int decimals);
 // The whole number of 10^-decimals written with exactly that many decimals: 1230, 2 -> "12.30".
 QString decimal_text(qint64 scaled, int decimals);
 
-// The decimals the first source writes the prices of a code with: three for Hong Kong and for
-// mainland funds, ETFs and bonds, two for everything else.
-int price_decimals(const QString& code);
+// The most decimals a provider writes a price with.
+inline constexpr int MAX_PRICE_DECIMALS = 4;
+
+// The decimals the first source writes the prices of a code with, its price standing at `price`:
+// three for Hong Kong, for B shares and for mainland funds, ETFs and bonds; four for a US stock
+// under one dollar, quoted in hundredths of a cent; two for everything else.
+int price_decimals(const QString& code, QStringView price);
 
 // Change and change percent of a price against the previous close, both at the price's scale,
 // written as the first source writes them: the change with the price's decimals, the percent

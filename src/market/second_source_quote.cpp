@@ -75,15 +75,19 @@ std::optional<Quote> quote_from(const QString& code, QStringView body) {
     if (fields.size() < layout.fields) {
         return std::nullopt;
     }
-    const int decimals = price_decimals(code);
-    const std::optional<qint64> prev_close =
-        scaled_decimal(fields[layout.prev_close].trimmed(), decimals);
-    std::optional<qint64> price = scaled_decimal(fields[layout.price].trimmed(), decimals);
-    if (!prev_close || !price) {
+    const QStringView price_text = fields[layout.price].trimmed();
+    const QStringView prev_close_text = fields[layout.prev_close].trimmed();
+    const std::optional<qint64> finest_price = scaled_decimal(price_text, MAX_PRICE_DECIMALS);
+    if (!finest_price || *finest_price < 0) {
         return std::nullopt;
     }
-    if (*price == 0) {
-        price = prev_close;
+    // A price of zero: no trade yet, the price stands at the previous close.
+    const QStringView standing_text = *finest_price == 0 ? prev_close_text : price_text;
+    const int decimals = price_decimals(code, standing_text);
+    const std::optional<qint64> prev_close = scaled_decimal(prev_close_text, decimals);
+    const std::optional<qint64> price = scaled_decimal(standing_text, decimals);
+    if (!prev_close || !price) {
+        return std::nullopt;
     }
     const std::optional<PriceChange> change = price_change(*price, *prev_close, decimals);
     if (!change) {
@@ -130,6 +134,11 @@ QuoteSnapshot parse_second_source_quotes(QStringView text) {
         }
         if (next_quote_mark < 0) {
             break;
+        }
+        // A quote mark right after '=' opens a later entry: this one has lost its closing quote.
+        if (next_quote_mark > body_at && text[next_quote_mark - 1] == u'=') {
+            from = body_at;
+            continue;
         }
         const QStringView name = text.sliced(name_at, next_equals - name_at);
         if (name.size() > MAX_NAME_CHARS) {

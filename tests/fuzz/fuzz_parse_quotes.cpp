@@ -7,7 +7,7 @@
 
 // A reply body as it comes off the network: decoded as GBK, then parsed. Decoding never
 // fails, and every quote the parser gives is keyed by a well-formed code: two lower-case letters
-// and six digits, "hk" and five digits, or "us" and a ticker.
+// and six digits, "hk" and five digits, or "us" and a ticker; its price never reads below zero.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const QRegularExpression well_formed(
         QStringLiteral("^(?:[a-z]{2}[0-9]{6}|hk[0-9]{5}|us[A-Z][A-Z0-9.]{0,9})$"));
@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(well_formed.match(quote.code).hasMatch());
         FUZZ_CHECK(quotes.find(quote.code) == &quote);
         FUZZ_CHECK(quote.price == quote.price.trimmed() && quote.name == quote.name.trimmed());
+        bool number = false;
+        FUZZ_CHECK(!(quote.price.toDouble(&number) < 0 && number));
         for (const QString& name : FIELD_ORDER) {
             (void)quote.field(name);
         }

@@ -8,7 +8,7 @@
 
 // A second-source reply body as it comes off the network: decoded as GBK, then parsed. Every
 // quote is keyed by a well-formed market code, and its prices, change and percent are plain
-// decimals with the first source's decimals for the code.
+// decimals with the first source's decimals for the code, the price never below zero.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const QRegularExpression percent_form(QStringLiteral("^-?[0-9]+\\.[0-9]{2}$"));
     const QString text = decode_gbk(
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(is_market_code(quote.code));
         FUZZ_CHECK(quotes.find(quote.code) == &quote);
         FUZZ_CHECK(quote.name == quote.name.trimmed());
-        const int decimals = price_decimals(quote.code);
+        FUZZ_CHECK(!quote.price.startsWith(u'-'));
+        const int decimals = price_decimals(quote.code, quote.price);
         for (const QString* number : {&quote.price, &quote.prev_close, &quote.change}) {
             const std::optional<qint64> scaled = scaled_decimal(*number, decimals);
             FUZZ_CHECK(scaled && decimal_text(*scaled, decimals) == *number);

@@ -211,6 +211,42 @@ private slots:
                  codes);
     }
 
+    // What a faulty or tampered reply can hold, made from the recorded reply of every market: an
+    // entry that cannot be trusted is left out and costs no other entry.
+    void hostile_variants_of_a_recorded_reply_data() {
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("negative mainland price")
+            << "南京商旅~600250~11.51~"
+            << "南京商旅~600250~-11.51~" << QStringList{"hk09988", "hk01024", "sz002103", "usAAPL"};
+        QTest::newRow("negative Hong Kong price")
+            << "阿里巴巴-W~09988~136.400~"
+            << "阿里巴巴-W~09988~-136.400~"
+            << QStringList{"hk01024", "sh600250", "sz002103", "usAAPL"};
+        QTest::newRow("negative US price")
+            << "苹果~AAPL.OQ~271.42~"
+            << "苹果~AAPL.OQ~-271.42~" << QStringList{"hk09988", "hk01024", "sh600250", "sz002103"};
+        QTest::newRow("no trade: price zero")
+            << "南京商旅~600250~11.51~"
+            << "南京商旅~600250~0.00~"
+            << QStringList{"hk09988", "hk01024", "sh600250", "sz002103", "usAAPL"};
+        QTest::newRow("Hong Kong entry without its closing quote")
+            << "~HKD~1~50\"; v_hk01024"
+            << "~HKD~1~50; v_hk01024" << QStringList{"hk01024", "sh600250", "sz002103", "usAAPL"};
+        QTest::newRow("mainland entry without its closing quote")
+            << "~1516~\"; v_usAAPL"
+            << "~1516~; v_usAAPL" << QStringList{"hk09988", "hk01024", "sh600250", "usAAPL"};
+    }
+    void hostile_variants_of_a_recorded_reply() {
+        QFETCH(QString, recorded);
+        QFETCH(QString, replacement);
+        QFETCH(QStringList, codes);
+        QVERIFY(MIXED_MARKETS.contains(recorded));
+        QCOMPARE(parse_quotes(QString(MIXED_MARKETS).replace(recorded, replacement)).codes(),
+                 codes);
+    }
+
     void a_body_may_span_a_line_break() {
         QString reply = entry("sh600000", "A", "1");
         reply.replace("~0~0~", "~0\n~0~");

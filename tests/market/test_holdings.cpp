@@ -74,10 +74,19 @@ private slots:
                                         << "0.10" << qint64(10) << ""
                                         << "+1.00"
                                         << "";
+        // Without a price there is no profit, whatever change the provider sends beside it.
         QTest::newRow("no trade yet: price 0") << "0.00"
                                                << "0.00" << qint64(10) << "5"
-                                               << "0.00"
+                                               << ""
                                                << "";
+        QTest::newRow("price 0 beside a change of the whole close") << "0.00"
+                                                                    << "-10.00" << qint64(10) << "5"
+                                                                    << ""
+                                                                    << "";
+        QTest::newRow("negative price") << "-1400.00"
+                                        << "-1405.00" << qint64(100) << "5"
+                                        << ""
+                                        << "";
         QTest::newRow("no change given") << "10.00"
                                          << "" << qint64(10) << "5"
                                          << ""
@@ -155,6 +164,13 @@ private slots:
         QCOMPARE(currency_of("bj430047"), QStringLiteral("CNY"));
         QCOMPARE(currency_of("hk00700"), QStringLiteral("HKD"));
         QCOMPARE(currency_of("usBRK.B"), QStringLiteral("USD"));
+        // Some codes trade in another currency than their market's.
+        QCOMPARE(currency_of("sh900926"), QStringLiteral("USD"));  // Shanghai B share
+        QCOMPARE(currency_of("sz200596"), QStringLiteral("HKD"));  // Shenzhen B share
+        QCOMPARE(currency_of("hk80700"), QStringLiteral("CNY"));   // Hong Kong RMB counter
+        QCOMPARE(currency_of("hk08001"), QStringLiteral("HKD"));   // GEM, not a counter
+        QCOMPARE(currency_of("sh600900"), QStringLiteral("CNY"));
+        QCOMPARE(currency_of("sz002000"), QStringLiteral("CNY"));
         QCOMPARE(total_code("HKD"), QStringLiteral("total:HKD"));
         QCOMPARE(total_currency("total:USD"), std::optional<QString>("USD"));
         QCOMPARE(total_currency("total:EUR"), std::nullopt);

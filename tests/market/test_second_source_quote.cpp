@@ -68,6 +68,11 @@ QString mainland_entry(const QString& name, const QString& prev_close, const QSt
     return QStringLiteral("var hq_str_%1=\"%2\";\n").arg(name, fields.join(','));
 }
 
+// The recorded reply of every market with one of its texts replaced.
+QString every_market_with(const QString& recorded, const QString& replacement) {
+    return QString(EVERY_MARKET_2026_11_02).replace(recorded, replacement);
+}
+
 QStringList shown(const Quote& quote) {
     return {quote.field(u"name"),
             quote.field(u"code"),
@@ -175,6 +180,14 @@ private slots:
                                         << "4.01"
                                         << "+0.01"
                                         << "+0.25%";
+        QTest::newRow("Shanghai B share") << "sh900926"
+                                          << "4.012"
+                                          << "+0.012"
+                                          << "+0.30%";
+        QTest::newRow("Shenzhen B share") << "sz200596"
+                                          << "4.012"
+                                          << "+0.012"
+                                          << "+0.30%";
         QTest::newRow("Beijing stock") << "bj920118"
                                        << "4.01"
                                        << "+0.01"
@@ -192,6 +205,42 @@ private slots:
         QCOMPARE(quote.field(u"price"), price);
         QCOMPARE(quote.field(u"change"), change);
         QCOMPARE(quote.field(u"change_pct"), change_pct);
+    }
+
+    // Prices below one unit lose most of their move when cut to cents: 0.500 to 0.523 is +4.60 %,
+    // 0.50 to 0.52 only +4.00 %. The first source writes a B share with three decimals (宝信Ｂ,
+    // sh900926, 0.838 against 0.832, in the quote tests of a public Python catalogue tool) and a
+    // US stock under a dollar in hundredths of a cent.
+    void small_prices_keep_their_decimals_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("price_close_change_percent");
+        QTest::newRow("Shanghai B share")
+            << mainland_entry("sh900926", "0.500", "0.523") << "sh900926"
+            << QStringList{"0.523", "0.500", "+0.023", "+4.60%"};
+        // The recorded Apple entry with its price and previous close made those of a penny stock.
+        const auto apple_at = [](const QString& price, const QString& prev_close) {
+            return every_market_with("苹果,339.7450", "苹果," + price)
+                .replace("344.6300", prev_close);
+        };
+        QTest::newRow("US under a dollar") << apple_at("0.5230", "0.5000") << "usAAPL"
+                                           << QStringList{"0.5230", "0.5000", "+0.0230", "+4.60%"};
+        QTest::newRow("US under a dollar, no trade yet")
+            << apple_at("0.0000", "0.5000") << "usAAPL"
+            << QStringList{"0.5000", "0.5000", "0.0000", "0.00%"};
+        QTest::newRow("US at a dollar") << apple_at("1.0000", "0.9500") << "usAAPL"
+                                        << QStringList{"1.00", "0.95", "+0.05", "+5.26%"};
+    }
+    void small_prices_keep_their_decimals() {
+        QFETCH(QString, reply);
+        QFETCH(QString, code);
+        QFETCH(QStringList, price_close_change_percent);
+        const QuoteSnapshot quotes = parse_second_source_quotes(reply);
+        const Quote* quote = quotes.find(code);
+        QVERIFY(quote);
+        QCOMPARE((QStringList{quote->field(u"price"), quote->prev_close, quote->field(u"change"),
+                              quote->field(u"change_pct")}),
+                 price_close_change_percent);
     }
 
     void percent_rounds_half_away_from_zero() {
@@ -246,6 +295,28 @@ private slots:
             << QStringList{"sh600000", "sz000001"};
     }
     void hostile_replies() {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, codes);
+        QCOMPARE(parse_second_source_quotes(reply).codes(), codes);
+    }
+
+    // What a faulty or tampered reply can hold, made from the recorded reply of every market: an
+    // entry that cannot be trusted is left out and costs no other entry.
+    void hostile_variants_of_a_recorded_reply_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("negative mainland price")
+            << every_market_with("1392.050,1439.100", "1392.050,-1439.100")
+            << QStringList{"hk00700", "usAAPL"};
+        QTest::newRow("negative Hong Kong price")
+            << every_market_with("384.600,392.200", "384.600,-392.200")
+            << QStringList{"sh600519", "usAAPL"};
+        QTest::newRow("negative US price") << every_market_with("苹果,339.7450", "苹果,-339.7450")
+                                           << QStringList{"sh600519", "hk00700"};
+        QTest::newRow("Hong Kong entry without its closing quote")
+            << every_market_with("|0,Y\";", "|0,Y;") << QStringList{"sh600519", "usAAPL"};
+    }
+    void hostile_variants_of_a_recorded_reply() {
         QFETCH(QString, reply);
         QFETCH(QStringList, codes);
         QCOMPARE(parse_second_source_quotes(reply).codes(), codes);
