@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QUrl>
 
 #include "app/boss_key_controller.h"
@@ -69,9 +70,9 @@ std::optional<QString> app::load_problem_text(ConfigStore::LoadOutcome outcome) 
     switch (outcome) {
         case ConfigStore::LoadOutcome::usable:
             return std::nullopt;
-        case ConfigStore::LoadOutcome::damaged_moved_aside:
+        case ConfigStore::LoadOutcome::damaged_kept_aside:
             return QStringLiteral("配置文件无法读取，已另存为 config.json.bad，本次使用默认设置");
-        case ConfigStore::LoadOutcome::damaged_in_place:
+        case ConfigStore::LoadOutcome::damaged_not_kept:
             return QStringLiteral("配置文件无法读取，本次使用默认设置");
         case ConfigStore::LoadOutcome::not_a_file:
             return QStringLiteral("配置文件不是普通文件，本次使用默认设置");
@@ -130,6 +131,9 @@ Application::Application(QApplication& application, const QString& config_path)
                      [this] { open_app_settings(); });
     QObject::connect(tray.get(), &TrayIcon::quit_requested, tray.get(), [this] { quit(); });
     QObject::connect(window.get(), &MainWindow::quit_requested, window.get(), [this] { quit(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
+                     [this](QSessionManager&) { save_for_session_end(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window.get(), [this] { shutdown(); });
     quit_request = std::make_unique<QuitRequest>();
     QObject::connect(quit_request.get(), &QuitRequest::requested, quit_request.get(),
                      [this] { quit(); });
@@ -152,10 +156,13 @@ void Application::start() {
     // A failure is told when the user sets it in the program settings; the next start tries again.
     static_cast<void>(autostart::sync(config.get(settings::autostart)));
 
-    if (const std::optional<QRect> place =
-            read_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME));
-        place && on_existing_screen(*place)) {
-        window->set_place(*place);
+    // A place that no screen can show any more (a monitor gone, a hand edit) gives the middle
+    // of the screen at the first run's size.
+    _place_on_disk = read_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME));
+    if (_place_on_disk) {
+        window->set_place(fits_on_a_screen(*_place_on_disk)
+                              ? *_place_on_disk
+                              : centred_on_primary_screen(window->size()));
     }
     // Without a tray icon a hidden window could never be reached: it shows after all.
     if (config.get(settings::start_minimized) && tray->visible()) {
@@ -178,17 +185,28 @@ void Application::start() {
 
 void Application::shutdown() {
     monitor->stop();
+    save_for_session_end();
+    hotkey->unregister();
+}
+
+void Application::save_for_session_end() {
     quote_cache->write_now();
+    config.judge_edit_in_progress();
     // Every change is saved as it is made; this catches one that could not be. A file that
     // nothing changed keeps its bytes, whatever form the user wrote it in.
     if (config.unsaved()) {
         static_cast<void>(config.save());
     }
-    if (const std::optional<QString> error =
-            write_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME), window->place())) {
-        qCInfo(log_config) << "main window place not kept:" << *error;
+    const QRect place = window->place();
+    if (place == _place_on_disk) {
+        return;
     }
-    hotkey->unregister();
+    if (const std::optional<QString> error =
+            write_main_window_place(_beside_config(WINDOW_STATE_FILE_NAME), place)) {
+        qCInfo(log_config) << "main window place not kept:" << *error;
+    } else {
+        _place_on_disk = place;
+    }
 }
 
 void Application::quit() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -46,8 +47,13 @@ public:
     // Ends with the update notice, whose box may still be open when a quit is asked for (from
     // the tray, or the installer).
     void start();
-    // Stops the refresh, saves the configuration and releases the boss key.
+    // Stops the refresh, writes what the disk lacks and releases the boss key. Also run when the
+    // event loop ends by other hands (Windows ending the session); twice, it writes nothing new.
     void shutdown();
+    // Writes what the disk lacks: the last quotes, a change of the settings that could not be
+    // saved, the main window's place. Asked for when the session is about to end, which another
+    // program may still call off: everything else goes on.
+    void save_for_session_end();
     // The one way out: shuts down, removes the tray icon and ends the event loop. Asked for
     // before the loop runs, it ends the start sequence instead and main() does not enter it.
     void quit();
@@ -84,6 +90,8 @@ private:
     QString _beside_config(const QString& file_name) const;
 
     bool _quitting = false;
+    // The main window's place as window_state.json holds it.
+    std::optional<QRect> _place_on_disk;
     // Open while the user has it on screen; one at a time.
     QPointer<AppSettingsDialog> _app_settings_dialog;
 };

@@ -19,7 +19,7 @@ BossKeyController::BossKeyController(GlobalHotkey& hotkey, FloatManager& manager
     // The settings panel registers a key before it stores it; an edit of the file only stores it.
     connect(&config, &ConfigStore::changed, this, [this](Key key) {
         if (key == Key::hotkey && _config.applying_external_edit()) {
-            static_cast<void>(register_stored_key());
+            _follow_edited_key();
         }
     });
 }
@@ -29,13 +29,42 @@ bool BossKeyController::register_stored_key() {
     if (_hotkey.register_hotkey(text)) {
         return true;
     }
-    QString reason = _hotkey.last_error();
-    if (reason.isEmpty()) {
-        reason = QStringLiteral("可能被其它程序占用");
-    }
+    _tell_refused(text, _refusal_reason());
+    return false;
+}
+
+QString BossKeyController::_refusal_reason() const {
+    const QString reason = _hotkey.last_error();
+    return reason.isEmpty() ? QStringLiteral("可能被其它程序占用") : reason;
+}
+
+void BossKeyController::_tell_refused(const QString& text, const QString& reason) {
     _notifier.both(QStringLiteral("老板键 %1 未生效：%2。请在“悬浮窗设置”里更换").arg(text, reason),
                    8000, 6000);
-    return false;
+}
+
+void BossKeyController::_follow_edited_key() {
+    const QString in_force = _hotkey.registered_text();
+    const QString edited = _config.get(settings::hotkey);
+    // Also the key in force written back below, whose change is announced too.
+    if (_hotkey.registered() && parse_hotkey(edited) == parse_hotkey(in_force)) {
+        return;
+    }
+    if (_hotkey.register_hotkey(edited)) {
+        return;
+    }
+    // A refused registration leaves none in force: the old key is taken again, as the settings
+    // panel does, and stays in the file, which the next start reads.
+    const QString reason = _refusal_reason();
+    if (in_force.isEmpty() || !_hotkey.register_hotkey(in_force)) {
+        _tell_refused(edited, reason);
+        return;
+    }
+    _config.set(settings::hotkey, in_force);
+    _config.request_save();
+    _notifier.both(
+        QStringLiteral("老板键 %1 未生效：%2。继续使用 %3").arg(edited, reason, in_force), 8000,
+        6000);
 }
 
 void BossKeyController::_on_boss_key() {

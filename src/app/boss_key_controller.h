@@ -23,6 +23,11 @@ public:
 
 private:
     void _on_boss_key();
+    // A key written into the file by hand: registered when it can be, else the one in force
+    // stays, in the file too.
+    void _follow_edited_key();
+    QString _refusal_reason() const;
+    void _tell_refused(const QString& text, const QString& reason);
 
     GlobalHotkey& _hotkey;
     FloatManager& _manager;

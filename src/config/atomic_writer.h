@@ -10,3 +10,6 @@
 // its previous content and no temporary file is left.
 [[nodiscard]] std::optional<QString> write_file_atomically(const QString& path,
                                                            const QByteArray& bytes);
+// The same with the bytes of the regular file `source`.
+[[nodiscard]] std::optional<QString> copy_file_atomically(const QString& source,
+                                                          const QString& path);

@@ -1,6 +1,5 @@
 #include "config/document_reader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <charconv>
@@ -8,8 +7,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "config/atomic_writer.h"
 #include "config/file_error_text.h"
 #include "config/key_table.h"
+#include "config/regular_file.h"
 
 namespace {
 
@@ -112,19 +113,9 @@ QByteArray cap_overflowing_numbers(const QByteArray& text) {
     return result;
 }
 
-// The file's JSON, or none when it breaks one of the limits.
-std::optional<Json> parse_document(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > CONFIG_MAX_BYTES) {
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.read(CONFIG_MAX_BYTES + 1);
-    if (bytes.size() > CONFIG_MAX_BYTES || file.error() != QFileDevice::NoError ||
-        starts_with_byte_order_mark(bytes)) {
+// The bytes' JSON, or none when they break one of the limits.
+std::optional<Json> parse_document(const QByteArray& bytes) {
+    if (bytes.size() > CONFIG_MAX_BYTES || starts_with_byte_order_mark(bytes)) {
         return std::nullopt;
     }
     const QByteArray text = cap_overflowing_numbers(bytes);
@@ -150,24 +141,46 @@ std::optional<Json> parse_document(const QString& path) {
 
 }  // namespace
 
-std::optional<Json> read_document(const QString& path) {
-    const std::optional<Json> parsed = parse_document(path);
+std::optional<QByteArray> read_document_bytes(const QString& path) {
+    return read_regular_file(path, CONFIG_MAX_BYTES + 1);
+}
+
+std::optional<Json> document_from_bytes(const QByteArray& bytes) {
+    const std::optional<Json> parsed = parse_document(bytes);
     if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
-    Json document = merge(DEFAULT_CONFIG, *parsed);
+    return document_over_defaults(*parsed);
+}
+
+Json document_over_defaults(const Json& written) {
+    Json document = merge(DEFAULT_CONFIG, written);
     bring_into_range(document);
     return document;
 }
 
-std::optional<QString> move_damaged_file_aside(const QString& path) {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(path.toStdU16String()),
-                            std::filesystem::path((path + QStringLiteral(".bad")).toStdU16String()),
-                            error);
-    // Gone by other hands is out of the way too.
-    if (!error || !QFileInfo(path).isFile()) {
-        return std::nullopt;
+std::optional<QString> keep_damaged_copy(const QString& path) {
+    const QString newest = path + QStringLiteral(".bad");
+    const auto copy_of_age = [&newest](int age) {
+        return age == 0 ? newest : newest + QLatin1Char('.') + QString::number(age);
+    };
+    // Each earlier copy moves one place on, the oldest giving way. A folder in the way is not
+    // the program's to move.
+    for (int age = KEPT_DAMAGED_COPIES - 2; age >= 0; --age) {
+        const QFileInfo earlier(copy_of_age(age));
+        if (!earlier.exists() && !earlier.isSymLink()) {
+            continue;
+        }
+        if (earlier.isDir()) {
+            return file_error_text(std::make_error_code(std::errc::is_a_directory));
+        }
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(earlier.filePath().toStdU16String()),
+                                std::filesystem::path(copy_of_age(age + 1).toStdU16String()),
+                                error);
+        if (error) {
+            return file_error_text(error);
+        }
     }
-    return file_error_text(error);
+    return copy_file_atomically(path, newest);
 }

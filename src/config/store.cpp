@@ -1,7 +1,6 @@
 #include "config/store.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "base/logging.h"
 #include "config/atomic_writer.h"
 #include "config/document_reader.h"
+#include "config/edit_merge.h"
 #include "config/file_watch.h"
 #include "config/key_table.h"
 #include "platform/config_file.h"
@@ -56,18 +56,6 @@ std::optional<qint64> shares_of(const Json& record) {
     return *shares;
 }
 
-// The bytes of a regular file of a document's size; none for anything else.
-std::optional<QByteArray> document_bytes(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.read(CONFIG_MAX_BYTES + 1);
-}
-
 // A price level: a finite number above 0.
 std::optional<double> level_of(const Json& record, const char* side) {
     const Json& value = json_member(record, side);
@@ -92,10 +80,14 @@ Json level_json(double level) {
 
 ConfigStore::ConfigStore(const QString& path)
     : _path(path.isEmpty() ? QDir(config_dir()).filePath(CONFIG_FILE_NAME) : path),
-      _data(DEFAULT_CONFIG) {
+      _data(DEFAULT_CONFIG),
+      _edit_base(written_form(DEFAULT_CONFIG)) {
     _deferred_save.setSingleShot(true);
     _deferred_save.setInterval(0);
     connect(&_deferred_save, &QTimer::timeout, this, &ConfigStore::_save_if_unsaved);
+    _edit_settle.setSingleShot(true);
+    _edit_settle.setInterval(EDIT_SETTLE_MS);
+    connect(&_edit_settle, &QTimer::timeout, this, &ConfigStore::_on_edit_settled);
 }
 
 ConfigStore::~ConfigStore() {
@@ -115,24 +107,24 @@ void ConfigStore::_save_if_unsaved() {
 const Json& ConfigStore::load() {
     const QFileInfo info(_path);
     if (info.exists()) {
-        if (std::optional<Json> loaded = read_document(_path)) {
+        const std::optional<QByteArray> bytes = read_document_bytes(_path);
+        if (std::optional<Json> loaded = bytes ? document_from_bytes(*bytes) : std::nullopt) {
             _data = std::move(*loaded);
-            _bytes_on_disk = document_bytes(_path).value_or(QByteArray());
             _on_disk = written_form(_data);
+            _edit_base = *_on_disk;
+        } else if (!bytes && !info.isFile()) {
+            // A link to a device or a pipe holds nothing of the user's: it is simply replaced.
+            qCInfo(log_config) << _path << "is no regular file; the defaults apply";
+            _load_outcome = LoadOutcome::not_a_file;
         } else {
-            // The user's file is kept: moved aside now, so that no save can replace it. Only a
-            // regular file is moved; a link to a device or a pipe is simply replaced later.
+            // The user's file is copied now, so that no save can replace it, and left where it
+            // is until the first save: an editor may still be writing it, and what it writes
+            // meanwhile is applied as an edit.
             qCInfo(log_config) << _path << "is no usable configuration; the defaults apply";
-            _data = DEFAULT_CONFIG;
-            _damaged_file_in_place = info.isFile();
-            if (!_damaged_file_in_place) {
-                _load_outcome = LoadOutcome::not_a_file;
-            } else if (_move_damaged_file_aside()) {
-                _load_outcome = LoadOutcome::damaged_in_place;
-            } else {
-                _load_outcome = LoadOutcome::damaged_moved_aside;
-            }
+            _load_outcome = _keep_damaged_copy() ? LoadOutcome::damaged_not_kept
+                                                 : LoadOutcome::damaged_kept_aside;
         }
+        _bytes_on_disk = bytes.value_or(QByteArray());
     }
     _data["hidden"] = false;
     return _data;
@@ -146,38 +138,91 @@ void ConfigStore::follow_external_edits() {
 }
 
 void ConfigStore::_take_external_edit() {
-    // A file removed, or made a folder, holds no edit: the next save writes the file again.
-    const std::optional<QByteArray> bytes = document_bytes(_path);
+    // A file removed, or made a folder, holds no edit: the next save writes the file again. One
+    // that holds again what the program knows is none either.
+    const std::optional<QByteArray> bytes = read_document_bytes(_path);
     if (!bytes || *bytes == _bytes_on_disk) {
+        _stop_waiting_for_edit();
         return;
     }
-    _bytes_on_disk = *bytes;
-    std::optional<Json> edited = read_document(_path);
-    if (!edited) {
-        qCInfo(log_config) << _path << "was edited into no usable configuration; not applied";
-        _damaged_file_in_place = true;
-        _on_disk.reset();
-        if (!_move_damaged_file_aside()) {
-            emit external_edit_unreadable();
-        }
+    if (const std::optional<Json> edited = document_from_bytes(*bytes)) {
+        _stop_waiting_for_edit();
+        _apply_external_edit(*bytes, *edited);
         return;
     }
-    qCInfo(log_config) << _path << "was edited by other hands; applied";
-    _damaged_file_in_place = false;
-    Json previous = std::exchange(_data, std::move(*edited));
-    _on_disk = written_form(_data);
-    _data["hidden"] = previous["hidden"];
-    const QScopedValueRollback applying(_applying_external_edit, true);
-    for (const KeyRow& row : KEYS) {
-        if (json_member(previous, row.name) != json_member(_data, row.name)) {
-            emit changed(row.key);
-        }
+    // Some editors empty the file and write it a moment later, or write it in parts: what
+    // cannot be read is judged once it stands still.
+    if (_edit_in_progress != bytes) {
+        _edit_in_progress = bytes;
+        _edit_settle.start();
     }
 }
 
-std::optional<QString> ConfigStore::_move_damaged_file_aside() {
-    std::optional<QString> error = move_damaged_file_aside(_path);
-    _damaged_file_in_place = error.has_value();
+void ConfigStore::_on_edit_settled() {
+    const std::optional<QByteArray> bytes = read_document_bytes(_path);
+    if (bytes && bytes == _edit_in_progress) {
+        _refuse_external_edit(*bytes);
+    } else {
+        _take_external_edit();
+    }
+}
+
+void ConfigStore::_stop_waiting_for_edit() {
+    _edit_in_progress.reset();
+    _edit_settle.stop();
+}
+
+void ConfigStore::judge_edit_in_progress() {
+    if (_edit_in_progress) {
+        _take_external_edit();
+    }
+    if (_edit_in_progress) {
+        _refuse_external_edit(*_edit_in_progress);
+    }
+}
+
+void ConfigStore::_apply_external_edit(const QByteArray& bytes, const Json& edited) {
+    qCInfo(log_config) << _path << "was edited by other hands; applied";
+    _damaged_file_not_kept = false;
+    _bytes_on_disk = bytes;
+    const Json edited_form = written_form(edited);
+    Json previous = std::exchange(
+        _data, document_over_defaults(merge_edit(_edit_base, written_form(_data), edited_form)));
+    _data["hidden"] = previous["hidden"];
+    _on_disk = edited_form;
+    _edit_base = edited_form;
+    {
+        const QScopedValueRollback applying(_applying_external_edit, true);
+        for (const KeyRow& row : KEYS) {
+            if (json_member(previous, row.name) != json_member(_data, row.name)) {
+                emit changed(row.key);
+            }
+        }
+    }
+    // The program's own changes since the file was read go into it too.
+    if (unsaved()) {
+        request_save();
+    }
+}
+
+void ConfigStore::_refuse_external_edit(const QByteArray& bytes) {
+    qCInfo(log_config) << _path << "was edited into no usable configuration; not applied";
+    _stop_waiting_for_edit();
+    _bytes_on_disk = bytes;
+    _on_disk.reset();
+    if (const std::optional<QString> error = _keep_damaged_copy()) {
+        // Not written over while no copy is kept; the next save tries again.
+        static_cast<void>(_fail_save(*error));
+        return;
+    }
+    emit external_edit_unreadable();
+    // At once: an end by a crash or a power cut would otherwise leave no configuration.
+    static_cast<void>(save());
+}
+
+std::optional<QString> ConfigStore::_keep_damaged_copy() {
+    std::optional<QString> error = keep_damaged_copy(_path);
+    _damaged_file_not_kept = error.has_value();
     return error;
 }
 
@@ -193,9 +238,12 @@ bool ConfigStore::save() {
     // An edit made just now, before its notice came, is taken rather than written over.
     if (_watch != nullptr) {
         _take_external_edit();
+        if (_edit_in_progress) {
+            return true;
+        }
     }
-    if (_damaged_file_in_place) {
-        if (const std::optional<QString> error = _move_damaged_file_aside()) {
+    if (_damaged_file_not_kept) {
+        if (const std::optional<QString> error = _keep_damaged_copy()) {
             return _fail_save(*error);
         }
     }
@@ -206,6 +254,7 @@ bool ConfigStore::save() {
         return _fail_save(*error);
     }
     _bytes_on_disk = text;
+    _edit_base = written;
     _on_disk = std::move(written);
     _last_save_error.clear();
     return true;

@@ -27,25 +27,36 @@ public:
     // Writes a save that was asked for and has not run yet.
     ~ConfigStore() override;
 
+    // An unreadable file is an edit still being written (emptied by an editor that writes a
+    // moment later, or half written) until it has stood still this long.
+    static constexpr int EDIT_SETTLE_MS = 2000;
+
     const Json& load();
     // From now on an edit of the file by other hands is read as at the start and applied as if
-    // made here, each key that changed announced through `changed`; one that cannot be read
-    // is moved aside as config.json.bad and told through external_edit_unreadable. The
-    // program's own saves are no edits.
+    // made here, each key that changed announced through `changed`; what the program changed
+    // since it read the file stays over it. One that cannot be read and stands still is not
+    // applied: a copy is kept as config.json.bad, external_edit_unreadable tells it, and the
+    // program's document is written back at once. The program's own saves are no edits.
     void follow_external_edits();
+    // Judges an edit still being written as it stands, for the end of a run, which cannot wait
+    // for it to settle.
+    void judge_edit_in_progress();
     // True while the changes of such an edit are announced: what follows the file alone
     // (which windows are open) acts only then, never on the program's own writes.
     bool applying_external_edit() const { return _applying_external_edit; }
-    // What the start found where the file is: nothing or a document, damaged content (moved
-    // aside as config.json.bad, or still in place when that failed), or no regular file at all
-    // (a folder, a device), which is left alone. In all but the first the defaults apply.
-    enum class LoadOutcome { usable, damaged_moved_aside, damaged_in_place, not_a_file };
+    // What the start found where the file is: nothing or a document, damaged content (a copy
+    // kept as config.json.bad, or none when that failed), or no regular file at all (a folder,
+    // a device), which is left alone. In all but the first the defaults apply, and a damaged
+    // file stays until the first save replaces it.
+    enum class LoadOutcome { usable, damaged_kept_aside, damaged_not_kept, not_a_file };
     LoadOutcome load_outcome() const { return _load_outcome; }
     bool load_failed() const { return _load_outcome != LoadOutcome::usable; }
 
     // Writes the whole document but `hidden` at once; false when the file could not be
     // replaced, in which case the file keeps its previous content, memory keeps the change,
-    // last_save_error() says why and save_failed is emitted.
+    // last_save_error() says why and save_failed is emitted. While an edit by other hands is
+    // still being written the save waits for it, and follows once the edit is applied or
+    // refused: writing now would lose what the editor writes next.
     [[nodiscard]] bool save();
     // Saves on the next turn of the event loop, if the document differs from the file's:
     // changes made one after another in one turn are written once.
@@ -127,8 +138,8 @@ signals:
     // a write that leaves the value as it was.
     void changed(Key key);
     void save_failed(const QString& reason);
-    // An edit by other hands could not be read: it was not applied and now lies in
-    // config.json.bad.
+    // An edit by other hands could not be read: it was not applied, a copy of it lies in
+    // config.json.bad, and the file is written back.
     void external_edit_unreadable();
 
 private:
@@ -145,24 +156,36 @@ private:
     // the map can hold thousands.
     template <typename Change>
     void _write_window_record(const QString& key_text, Change change);
-    // Moves a damaged file out of the way; the reason when it is still in the way.
-    std::optional<QString> _move_damaged_file_aside();
+    // Keeps a copy of the damaged file; the reason when none could be kept.
+    std::optional<QString> _keep_damaged_copy();
     bool _fail_save(const QString& reason);
     // Applies the file when it holds other bytes than the program last read or wrote there.
     void _take_external_edit();
+    void _apply_external_edit(const QByteArray& bytes, const Json& edited);
+    void _refuse_external_edit(const QByteArray& bytes);
+    void _on_edit_settled();
+    void _stop_waiting_for_edit();
     void _save_if_unsaved();
 
     QString _path;
     Json _data;
     LoadOutcome _load_outcome = LoadOutcome::usable;
-    // The damaged file still stands where the next save would replace it.
-    bool _damaged_file_in_place = false;
+    // A damaged file stands where the next save would replace it, and no copy of it is kept.
+    bool _damaged_file_not_kept = false;
     // The written form of the file's document as last read or written; none without a file.
     std::optional<Json> _on_disk;
+    // The written form of the document the file last held as read or written here, or the
+    // defaults the program started from: what the program's changes are measured against when
+    // an edit by other hands comes.
+    Json _edit_base;
     QString _last_save_error;
     QTimer _deferred_save;
     // The file's bytes as the program last read or wrote them; anything else there is an edit.
     QByteArray _bytes_on_disk;
     FileWatch* _watch = nullptr;
     bool _applying_external_edit = false;
+    // The bytes of an unreadable file that may still be being written, and the wait for it to
+    // stand still.
+    std::optional<QByteArray> _edit_in_progress;
+    QTimer _edit_settle;
 };

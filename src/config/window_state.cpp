@@ -1,9 +1,8 @@
 #include "config/window_state.h"
 
-#include <QFile>
-
 #include "config/atomic_writer.h"
 #include "config/json_access.h"
+#include "config/regular_file.h"
 
 namespace {
 
@@ -13,15 +12,11 @@ constexpr char MAIN_WINDOW[] = "main_window";
 }  // namespace
 
 std::optional<QRect> read_main_window_place(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = read_regular_file(path, MAX_STATE_BYTES + 1);
+    if (!bytes || bytes->size() > MAX_STATE_BYTES) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.read(MAX_STATE_BYTES + 1);
-    if (bytes.size() > MAX_STATE_BYTES) {
-        return std::nullopt;
-    }
-    const Json document = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const Json document = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
     const Json& place = json_member(document, MAIN_WINDOW);
     const std::optional<int> x = json_exact_int(json_member(place, "x"));
     const std::optional<int> y = json_exact_int(json_member(place, "y"));

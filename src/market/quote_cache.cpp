@@ -1,12 +1,12 @@
 #include "market/quote_cache.h"
 
-#include <QFile>
 #include <string>
 #include <utility>
 
 #include "base/logging.h"
 #include "config/atomic_writer.h"
 #include "config/json_access.h"
+#include "config/regular_file.h"
 #include "market/codes.h"
 #include "market/monitor.h"
 
@@ -59,12 +59,11 @@ QByteArray quote_cache_bytes(const CachedQuotes& cached) {
 }
 
 std::optional<CachedQuotes> read_quote_cache(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_CACHE_BYTES) {
+    const std::optional<QByteArray> bytes = read_regular_file(path, MAX_CACHE_BYTES + 1);
+    if (!bytes || bytes->size() > MAX_CACHE_BYTES) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.read(MAX_CACHE_BYTES + 1);
-    const Json document = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const Json document = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
     if (!document.is_object() ||
         json_string(json_member(document, "format")) != QLatin1String(FORMAT_MARKER) ||
         json_exact_int(json_member(document, "version")) != FORMAT_VERSION) {

@@ -70,7 +70,7 @@ GlobalHotkey::GlobalHotkey(QCoreApplication* application, std::unique_ptr<Hotkey
       _application(application),
       _backend(backend ? std::move(backend) : make_platform_hotkey_backend(application)) {
     _backend->set_press_handler([this] {
-        if (_registered) {
+        if (_registered_text) {
             emit activated();
         }
     });
@@ -101,20 +101,24 @@ bool GlobalHotkey::register_hotkey(const QString& text) {
         return false;
     }
     _install_filter();
-    _registered = true;
+    _registered_text = text;
     return true;
 }
 
 void GlobalHotkey::unregister() {
-    if (_registered) {
+    if (_registered_text) {
         _backend->release();
     }
-    _registered = false;
+    _registered_text.reset();
     _remove_filter();
 }
 
 bool GlobalHotkey::registered() const {
-    return _registered;
+    return _registered_text.has_value();
+}
+
+QString GlobalHotkey::registered_text() const {
+    return _registered_text.value_or(QString());
 }
 
 QString GlobalHotkey::last_error() const {

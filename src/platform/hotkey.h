@@ -42,6 +42,8 @@ public:
     [[nodiscard]] bool register_hotkey(const QString& text);
     void unregister();
     bool registered() const;
+    // The text the combination in effect was registered with; empty when none is.
+    QString registered_text() const;
     QString last_error() const;
 
     bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override;
@@ -55,7 +57,8 @@ private:
 
     QPointer<QCoreApplication> _application;
     std::unique_ptr<HotkeyBackend> _backend;
-    bool _registered = false;
+    // The text of the combination in effect; none while nothing is registered.
+    std::optional<QString> _registered_text;
     bool _filter_installed = false;
     QString _last_error;
 };

@@ -179,8 +179,9 @@ void MainWindow::_connect_signals() {
     connect(_undo_offer, &UndoOffer::offered_changed, _act_undo, &QAction::setEnabled);
     connect(&_config, &ConfigStore::changed, this, &MainWindow::_on_config_changed);
     connect(&_config, &ConfigStore::external_edit_unreadable, this, [this] {
-        _notifier.both(QStringLiteral("配置文件的外部修改无法读取，已另存为 config.json.bad"),
-                       CONFIG_MESSAGE_MS, CONFIG_MESSAGE_MS);
+        _notifier.both(
+            QStringLiteral("配置文件的外部修改无法读取，已另存为 config.json.bad，并写回当前设置"),
+            CONFIG_MESSAGE_MS, CONFIG_MESSAGE_MS);
     });
 }
 

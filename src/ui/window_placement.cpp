@@ -5,10 +5,14 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/native_window.h"
 
 namespace {
+
+// The part of a title bar, from the frame's top, that is enough to take hold of the window.
+constexpr QSize TITLE_BAR_GRIP(100, 20);
 
 // Holds a window at its place while the window manager places it after a show. Under an X11
 // window manager the toolkit can report the window where the manager's still unplaced frame
@@ -59,8 +63,30 @@ void settle_after_show(QWidget& window, QPoint place) {
     }
 }
 
-bool on_existing_screen(const QRect& place) {
-    return QGuiApplication::screenAt(QPoint(place.center().x(), place.top())) != nullptr;
+bool fits_on_a_screen(const QRect& place, const QList<QRect>& areas) {
+    const QRect grip(place.topLeft(), QSize(place.width(), TITLE_BAR_GRIP.height()));
+    return std::any_of(areas.begin(), areas.end(), [&](const QRect& area) {
+        const QRect reachable = area.intersected(grip);
+        return place.width() <= area.width() && place.height() <= area.height() &&
+               reachable.height() == grip.height() &&
+               reachable.width() >= std::min(place.width(), TITLE_BAR_GRIP.width());
+    });
+}
+
+bool fits_on_a_screen(const QRect& place) {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.append(screen->availableGeometry());
+    }
+    return fits_on_a_screen(place, areas);
+}
+
+QRect centred_on_primary_screen(QSize size) {
+    QRect place(QPoint(), size);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        place.moveCenter(screen->availableGeometry().center());
+    }
+    return place;
 }
 
 void centre_on_screen_at(QWidget& window, QPoint point) {

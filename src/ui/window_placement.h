@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -9,9 +11,14 @@ class QWidget;
 // a passing report of another position neither moves it there nor is saved.
 void settle_after_show(QWidget& window, QPoint place);
 
-// Whether a window at `place` would stand on a screen that exists now: its title bar's middle
-// is on one, where the user can take hold of it.
-bool on_existing_screen(const QRect& place);
+// Whether a window kept at `place` (its frame's top-left and its inside's size) can be shown
+// there again: it fits on one of the screens' available `areas` and enough of its title bar
+// lies on that area to take hold of it.
+bool fits_on_a_screen(const QRect& place, const QList<QRect>& areas);
+// The same on the screens there are now.
+bool fits_on_a_screen(const QRect& place);
+// A window of `size` in the middle of the primary screen's available area.
+QRect centred_on_primary_screen(QSize size);
 // Places a window about to show in the middle of the screen at `point`, or of the primary
 // screen when none is there.
 void centre_on_screen_at(QWidget& window, QPoint point);

@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +10,7 @@
 
 #include "base/logging.h"
 #include "config/json_access.h"
+#include "config/regular_file.h"
 
 #ifndef LANMOOR_DEFAULT_RELEASE_URL
 #define LANMOOR_DEFAULT_RELEASE_URL ""
@@ -113,11 +113,11 @@ void ReleaseCheck::_on_finished() {
 }
 
 std::optional<ReleaseRecord> ReleaseCheck::_read_cache() const {
-    QFile file(_cache_path);
-    if (_cache_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (_cache_path.isEmpty()) {
         return std::nullopt;
     }
-    return parse_release_record(file.read(MAX_RECORD_BYTES + 1));
+    const std::optional<QByteArray> bytes = read_regular_file(_cache_path, MAX_RECORD_BYTES + 1);
+    return bytes ? parse_release_record(*bytes) : std::nullopt;
 }
 
 void ReleaseCheck::_write_cache(const ReleaseRecord& record) const {

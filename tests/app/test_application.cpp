@@ -1,7 +1,9 @@
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "config/window_state.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
 #include "platform/hotkey.h"
@@ -63,6 +66,9 @@ private slots:
     void the_previous_days_close_fires_no_alert();
     void a_us_stock_is_judged_by_new_yorks_day();
     void the_schedule_follows_the_stored_interval();
+    void the_end_of_the_session_saves_what_the_disk_lacks_and_the_quit_adds_nothing();
+    void a_kept_window_place_is_used_only_where_it_can_be_reached_data();
+    void a_kept_window_place_is_used_only_where_it_can_be_reached();
 };
 
 void TestApplication::start_shows_the_window_and_tells_whether_the_boss_key_works() {
@@ -296,6 +302,61 @@ void TestApplication::the_schedule_follows_the_stored_interval() {
     QCOMPARE(program.monitor->interval_sec(), 3);
     program.config.set(settings::interval, 9);
     QCOMPARE(program.monitor->interval_sec(), 9);
+}
+
+// Windows asks every program to save when the user logs off or shuts down, and the end may still
+// be called off by another program; if it goes ahead, the loop ends after aboutToQuit and the
+// process is gone without the tray's quit.
+void TestApplication::the_end_of_the_session_saves_what_the_disk_lacks_and_the_quit_adds_nothing() {
+    Setup setup(R"({"stocks": ["sh600519"]})");
+    const QString window_state = setup.dir.filePath(WINDOW_STATE_FILE_NAME);
+    Application program(*qApp, setup.path);
+    program.start();
+    QTRY_VERIFY_WITH_TIMEOUT(program.monitor->armed_delay_ms().has_value(), 5000);
+    program.config.data()["interval"] = 2;  // a change the disk lacks, as after a failed save
+
+    // The handler of commitDataRequest, which only the session manager can emit.
+    program.save_for_session_end();
+    QVERIFY(read_json(setup.path)["interval"] == 2);
+    QCOMPARE(read_main_window_place(window_state), std::optional(program.window->place()));
+    QVERIFY(program.monitor->armed_delay_ms().has_value());  // the program goes on meanwhile
+    QVERIFY(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, nullptr, nullptr));
+
+    // Written once: the end of the loop finds nothing new to write, and stops the refresh.
+    QVERIFY(QFile::remove(window_state));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!program.monitor->armed_delay_ms().has_value());
+    QVERIFY(!QFile::exists(window_state));
+}
+
+void TestApplication::a_kept_window_place_is_used_only_where_it_can_be_reached_data() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<QRect>("kept");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("on the screen")
+        << QRect(screen.topLeft() + QPoint(20, 30), QSize(600, 400)) << true;
+    QTest::newRow("a million pixels tall")
+        << QRect(screen.topLeft() + QPoint(20, 30), QSize(800, 1000000)) << false;
+    QTest::newRow("a sliver above the bottom edge")
+        << QRect(screen.left() + 20, screen.bottom() - 4, 600, 400) << false;
+}
+
+// Elsewhere the window comes up in the middle of the screen at the size of a first run.
+void TestApplication::a_kept_window_place_is_used_only_where_it_can_be_reached() {
+    QFETCH(QRect, kept);
+    QFETCH(bool, used);
+    Setup setup("{}");
+    QCOMPARE(write_main_window_place(setup.dir.filePath(WINDOW_STATE_FILE_NAME), kept),
+             std::nullopt);
+    Application program(*qApp, setup.path);
+    const QSize first_run_size = program.window->size();
+    program.start();
+    QRect expected(QPoint(), first_run_size);
+    expected.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    QCOMPARE(program.window->place(), used ? kept : expected);
+    program.shutdown();
 }
 
 QTEST_MAIN(TestApplication)

@@ -49,6 +49,20 @@ private slots:
         QVERIFY(acquire_single_instance().lock);
     }
 
+    // QLockFile reads what stands at the lock's name, and a pipe would stall it before any
+    // window shows: a pipe is no copy's lock (a stall here ends the test at its time limit).
+    void a_pipe_in_place_of_the_lock_is_no_lock() {
+        QTemporaryDir dir;
+        ScopedEnv appdata("APPDATA", dir.path().toUtf8());
+        QVERIFY(QDir().mkpath(dir.filePath("Vessamo")));
+        if (!make_named_pipe(dir.filePath("Vessamo/vessamo.lock"))) {
+            QSKIP("no named pipes in a folder here");
+        }
+        const SingleInstance instance = acquire_single_instance();
+        QVERIFY(instance.lock);
+        QVERIFY(QFileInfo(dir.filePath("Vessamo/vessamo.lock")).isFile());
+    }
+
     void a_folder_that_cannot_be_made_is_not_another_copy() {
 #ifdef Q_OS_WIN
         QSKIP(

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,8 @@ const QByteArray DOCUMENT =
 
 // How long a change takes to be noticed, with room for a busy machine.
 constexpr int NOTICE_MS = 5000;
+// How long an unreadable file takes to be judged: noticed, then found standing still.
+constexpr int SETTLED_MS = NOTICE_MS + ConfigStore::EDIT_SETTLE_MS;
 
 // Written as an editor that saves through a new file does: the watched file is replaced.
 bool replace_file(const QString& path, const QByteArray& bytes) {
@@ -40,7 +43,7 @@ class TestExternalEdits final : public QObject {
 
 private slots:
     void init() {
-        QFile::remove(path() + ".bad");
+        QDir(_dir.path()).removeRecursively();
         QVERIFY(write_file(path(), DOCUMENT));
     }
 
@@ -94,8 +97,9 @@ private slots:
         QVERIFY(read_json(path())["stocks"] == Json({"sh600519"}));
     }
 
-    // Not applied, kept as config.json.bad before anything is written again, and told.
-    void an_unreadable_edit_is_kept_aside_and_told() {
+    // Not applied, kept as config.json.bad and told, and the file written back at once: an end
+    // by a crash or a power cut would otherwise find no configuration at all.
+    void an_unreadable_edit_is_kept_aside_told_and_written_over() {
         ConfigStore store(path());
         store.load();
         store.follow_external_edits();
@@ -103,15 +107,87 @@ private slots:
         QSignalSpy unreadable(&store, &ConfigStore::external_edit_unreadable);
 
         QVERIFY(write_file(path(), "{\"stocks\": [\"sh600519\""));
-        QTRY_COMPARE_WITH_TIMEOUT(unreadable.size(), 1, NOTICE_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(unreadable.size(), 1, SETTLED_MS);
         QCOMPARE(read_file(path() + ".bad"), QByteArray("{\"stocks\": [\"sh600519\""));
         QVERIFY(changes.isEmpty());
         QCOMPARE(store.stocks(), QStringList{"sh600577"});
+        QVERIFY(json_member(read_json(path()), "stocks") == Json({"sh600577"}));
+        QVERIFY(!store.unsaved());
 
+        // A later one keeps the earlier copy.
+        QVERIFY(write_file(path(), "second"));
+        QTRY_COMPARE_WITH_TIMEOUT(unreadable.size(), 2, SETTLED_MS);
+        QCOMPARE(read_file(path() + ".bad"), QByteArray("second"));
+        QCOMPARE(read_file(path() + ".bad.1"), QByteArray("{\"stocks\": [\"sh600519\""));
+        QVERIFY(json_member(read_json(path()), "stocks") == Json({"sh600577"}));
+    }
+
+    // Some editors empty the file, pause and then write; others write in parts. The file is
+    // neither written over nor kept aside meanwhile, and the program's own change waits too.
+    void an_empty_or_half_written_file_is_an_edit_in_progress() {
+        ConfigStore store(path());
+        store.load();
+        store.follow_external_edits();
+        QSignalSpy unreadable(&store, &ConfigStore::external_edit_unreadable);
+        store.set(settings::interval, 9);
+
+        for (const QByteArray& meanwhile : {QByteArray(), QByteArray("{\"stocks\": [\"sz0")}) {
+            QVERIFY(write_file(path(), meanwhile));
+            QVERIFY(store.save());
+            QCOMPARE(read_file(path()), meanwhile);
+            QVERIFY(!QFile::exists(path() + ".bad"));
+        }
+        QVERIFY(write_file(path(), R"({"stocks": ["sz000001"], "interval": 4})"));
         QVERIFY(store.save());
-        QVERIFY(read_json(path())["stocks"] == Json({"sh600577"}));
-        QTest::qWait(FileWatch::SETTLE_MS * 3);
+        QCOMPARE(store.stocks(), QStringList{"sz000001"});
+        QCOMPARE(store.get(settings::interval), 9);
+        const Json saved = read_json(path());
+        QVERIFY(saved["stocks"] == Json({"sz000001"}) && saved["interval"] == 9);
+        QVERIFY(unreadable.isEmpty());
+        QVERIFY(!QFile::exists(path() + ".bad"));
+    }
+
+    // The end of a run cannot wait for an edit that is still unreadable: it is judged as it
+    // stands, and the program's change written after the copy is kept.
+    void the_end_of_a_run_judges_an_edit_in_progress_at_once() {
+        ConfigStore store(path());
+        store.load();
+        store.follow_external_edits();
+        QSignalSpy unreadable(&store, &ConfigStore::external_edit_unreadable);
+        store.set(settings::interval, 9);
+        QVERIFY(write_file(path(), ""));
+        QVERIFY(store.save());
+        QCOMPARE(read_file(path()), QByteArray());
+
+        store.judge_edit_in_progress();
         QCOMPARE(unreadable.size(), 1);
+        QVERIFY(QFile::exists(path() + ".bad"));
+        QVERIFY(json_member(read_json(path()), "interval") == 9);
+    }
+
+    // An edit saved just before the program's own save: the edit is applied, and the program's
+    // change since the file was read (a stock just added) is kept over it.
+    void an_edit_just_before_a_save_keeps_the_programs_change() {
+        ConfigStore store(path());
+        store.load();
+        store.follow_external_edits();
+        QSignalSpy changes(&store, &ConfigStore::changed);
+        store.set_stocks({"sh600577", "sz000001"}, [](const QString&) { return true; });
+        store.set_window_position("sz000001|price", QPoint(10, 20));
+        changes.clear();
+
+        QVERIFY(write_file(path(), R"({"stocks": ["sh600577"], "interval": 9,
+                                      "aliases": {"sh600577": "乙"}})"));
+        QVERIFY(store.save());
+        QCOMPARE(keys_of(changes), (QList<Key>{Key::interval, Key::aliases}));
+        QCOMPARE(store.stocks(), (QStringList{"sh600577", "sz000001"}));
+        QCOMPARE(store.window_record("sz000001|price").position, std::optional(QPoint(10, 20)));
+        QCOMPARE(store.get(settings::interval), 9);
+        QCOMPARE(store.alias("sh600577"), std::optional<QString>("乙"));
+        const Json saved = read_json(path());
+        QVERIFY(saved["stocks"] == Json({"sh600577", "sz000001"}));
+        QVERIFY(saved["interval"] == 9 && saved["aliases"]["sh600577"] == "乙");
+        QVERIFY(saved["windows"]["sz000001|price"]["x"] == 10);
     }
 
     // A file that is gone holds no edit: nothing changes, and the next save writes it again.

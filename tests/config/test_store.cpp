@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(keys_of(store.data()["windows"]), QStringList({"nobar", "sh600577|price"}));
     }
 
-    void damaged_files_load_defaults_and_are_moved_aside_data() {
+    void damaged_files_load_defaults_and_are_kept_aside_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not JSON") << QByteArray("{\"stocks\": [");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"stocks\": [\"\xff\xfe\"]}");
@@ -275,20 +275,38 @@ private slots:
         QTest::newRow("larger than 16 MiB")
             << QByteArray("{\"interval\": 9") + QByteArray(16 * 1024 * 1024, ' ') + "}";
     }
-    void damaged_files_load_defaults_and_are_moved_aside() {
+    void damaged_files_load_defaults_and_are_kept_aside() {
         QFETCH(QByteArray, content);
         QVERIFY(write_file(path(), content));
         ConfigStore store(path());
         QCOMPARE_JSON(store.load(), DEFAULT_CONFIG);
-        QCOMPARE(store.load_outcome(), ConfigStore::LoadOutcome::damaged_moved_aside);
-        // Moved aside at once, so that no save can replace it.
-        QVERIFY(!QFile::exists(path()));
+        QCOMPARE(store.load_outcome(), ConfigStore::LoadOutcome::damaged_kept_aside);
+        // Copied at once, so that no save can replace it; the file stays until the first save,
+        // as an editor may still be writing it.
+        QVERIFY(read_file(path()) == content);
         QVERIFY(read_file(path() + ".bad") == content);
 
         store.data()["interval"] = 7;
         QVERIFY(store.save());
         QVERIFY(read_file(path() + ".bad") == content);
         QCOMPARE_JSON(Json::parse(read_file(path()).toStdString())["interval"], Json(7));
+    }
+
+    // Each damaged file's copy is kept; the oldest goes once there are five.
+    void a_later_damaged_file_keeps_the_copies_of_earlier_ones() {
+        for (int run = 1; run <= 6; ++run) {
+            QVERIFY(write_file(path(), QByteArray::number(run)));
+            ConfigStore store(path());
+            store.load();
+            QCOMPARE(store.load_outcome(), ConfigStore::LoadOutcome::damaged_kept_aside);
+            QVERIFY(store.save());
+        }
+        QCOMPARE(read_file(path() + ".bad"), QByteArray("6"));
+        for (int older = 1; older <= 4; ++older) {
+            QCOMPARE(read_file(path() + ".bad." + QString::number(older)),
+                     QByteArray::number(6 - older));
+        }
+        QVERIFY(!QFile::exists(path() + ".bad.5"));
     }
 
     void sixty_four_levels_are_still_a_document() {
@@ -326,13 +344,13 @@ private slots:
         QVERIFY(QFileInfo(path()).isFile());
     }
 
-    // The file is never replaced while the damaged one cannot be moved out of its way.
-    void a_damaged_file_that_cannot_be_moved_is_never_replaced() {
+    // The file is never replaced while no copy of the damaged one can be kept.
+    void a_damaged_file_that_cannot_be_kept_is_never_replaced() {
         QVERIFY(write_file(path(), "{broken"));
-        QVERIFY(QDir().mkpath(path() + ".bad/blocker"));  // a folder cannot be renamed over
+        QVERIFY(QDir().mkpath(path() + ".bad/blocker"));  // a folder in the way of the copy
         ConfigStore store(path());
         store.load();
-        QCOMPARE(store.load_outcome(), ConfigStore::LoadOutcome::damaged_in_place);
+        QCOMPARE(store.load_outcome(), ConfigStore::LoadOutcome::damaged_not_kept);
         QSignalSpy failures(&store, &ConfigStore::save_failed);
         QVERIFY(!store.save());
         QCOMPARE(failures.size(), 1);

@@ -1,6 +1,7 @@
 """config.json edited by hand while the program runs: the edit is applied at once (the table,
-the floating windows and the file after the program's next save follow it), and an edit that
-cannot be read is kept as config.json.bad and told, not applied."""
+the floating windows and the file after the program's next save follow it); an editor that
+empties the file and writes it a moment later loses nothing; an edit that cannot be read is not
+applied but kept as config.json.bad, told, and the file written back at once."""
 
 import json
 import os
@@ -11,7 +12,7 @@ import harness
 from harness import check, wait_for
 
 PROGRAM, QUOTE_SIM = sys.argv[1], sys.argv[2]
-UNREADABLE = "配置文件的外部修改无法读取，已另存为 config.json.bad"
+UNREADABLE = "配置文件的外部修改无法读取，已另存为 config.json.bad，并写回当前设置"
 
 
 def edit(path, change):
@@ -52,23 +53,59 @@ def test_hand_edits_are_applied_and_kept():
         check((info["x"], info["y"]) == (500, 400),
               f"the floating window is at {info['x']},{info['y']}, not at 500,400")
 
-        # An edit that is no document: kept aside, not applied, told.
+        # An editor that empties the file, pauses and then writes: an edit in progress, neither
+        # kept aside nor written over; the edit applies once written.
+        document = harness.read_config(path)
+        document["stocks"].append("sh601318")
         with open(path, "w", encoding="utf-8") as out:
-            out.write('{"stocks": ["sh600036"')
-        wait_for(lambda: UNREADABLE in a11y.status_texts(program.pid) + a11y.texts(program.pid),
-                 5, lambda: f"the message about the unreadable edit; the program says "
-                            f"{a11y.status_texts(program.pid) + a11y.texts(program.pid)}")
-        with open(path + ".bad", encoding="utf-8") as kept:
-            check(kept.read() == '{"stocks": ["sh600036"', "config.json.bad is not the edit")
-        check(codes() == ["600519", "000001"], f"the unreadable edit changed the table: {codes()}")
+            out.flush()
+            time.sleep(1.0)
+            json.dump(document, out, ensure_ascii=False, indent=2)
+        wait_for(lambda: codes() == ["600519", "000001", "601318"], 5,
+                 lambda: f"the edit written after a pause in the table; it shows {codes()}")
+        check(not os.path.exists(path + ".bad"), "the emptied file was kept as config.json.bad")
 
-        # The program's next save writes what it holds: the hand-added stock and window too.
-        program.quit_from_tray()
-        check(program.wait_exit() == 0, "the program did not end with 0")
+        # An edit that is no document: kept aside, not applied, told, and the file written back
+        # at once, so that an end by a crash finds the program's document.
+        for broken in ('{"stocks": ["sh600036"', '{"stocks": '):
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(broken)
+            wait_for(lambda: read_text(path + ".bad") == broken, 10,
+                     lambda: f"{broken!r} kept as config.json.bad; it holds "
+                             f"{read_text(path + '.bad')!r}")
+            wait_for(lambda: UNREADABLE in a11y.status_texts(program.pid)
+                     + a11y.texts(program.pid), 5,
+                     lambda: f"the message about the unreadable edit; the program says "
+                             f"{a11y.status_texts(program.pid) + a11y.texts(program.pid)}")
+            wait_for(lambda: readable_stocks(path) == ["sh600519", "sz000001", "sh601318"], 5,
+                     lambda: f"the document written back; the file holds {read_text(path)!r}")
+        check(read_text(path + ".bad.1") == '{"stocks": ["sh600036"',
+              "the earlier copy was not kept as config.json.bad.1")
+        check(codes() == ["600519", "000001", "601318"],
+              f"an unreadable edit changed the table: {codes()}")
+
+        # Killed as a power cut would: the file holds what the program held, windows included.
+        program.kill()
         saved = harness.read_config(path)
-        check(saved["stocks"] == ["sh600519", "sz000001"], f"the saved stocks: {saved['stocks']}")
+        check(saved["stocks"] == ["sh600519", "sz000001", "sh601318"],
+              f"the saved stocks: {saved['stocks']}")
         check(saved["windows"].get("sz000001|code", {}).get("open") is True,
               f"the saved windows: {saved['windows']}")
+
+
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8") as source:
+            return source.read()
+    except OSError:
+        return None
+
+
+def readable_stocks(path):
+    try:
+        return harness.read_config(path).get("stocks")
+    except (OSError, ValueError):
+        return None
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import time
 import harness
 from harness import check, wait_for
 
-PROGRAM = sys.argv[1]
+PROGRAM, QUOTE_SIM = sys.argv[1], sys.argv[2]
 DAMAGED = "配置文件无法读取，已另存为 config.json.bad，本次使用默认设置"
 NOT_A_FILE = "配置文件不是普通文件，本次使用默认设置"
 
@@ -131,7 +131,7 @@ def a_folder(path):
 def test_unusable_files_give_the_defaults_and_a_message(desktop):
     a11y = harness.Accessibility(desktop)
     for make in (nested_deep, linked_to_zero, linked_to_fifo, a_folder):
-        # Only a regular file is moved aside; the message says what happened to each.
+        # Only a regular file is kept aside; the message says what happened to each.
         message = DAMAGED if make is nested_deep else NOT_A_FILE
         appdata, folder = config_folder(desktop, make.__name__)
         path = os.path.join(folder, "config.json")
@@ -148,7 +148,7 @@ def test_unusable_files_give_the_defaults_and_a_message(desktop):
             check(os.path.getsize(path + ".bad") > 200000,
                   "the nested file was not kept as config.json.bad")
         check(not os.path.exists(path + ".bad") or make is nested_deep,
-              f"{make.__name__}: something was moved aside")
+              f"{make.__name__}: something was kept aside")
         program.quit_from_tray()
         check(program.wait_exit() == 0, f"{make.__name__}: the quit did not end with 0")
         if make is a_folder:
@@ -241,6 +241,49 @@ def test_a_failed_save_is_told_and_the_next_one_writes(desktop):
 
 
 
+# The program's own files beside config.json, read or written through a temporary file.
+OWN_FILES = ["quotes.json", "quotes.json.tmp", "window_state.json", "window_state.json.tmp",
+             "release.json", "config.json.tmp", "vessamo.lock"]
+REFUSING_RELEASES = "http://127.0.0.1:9/release.json"
+
+
+def test_pipes_in_place_of_the_programs_files_stop_nothing(desktop):
+    a11y = harness.Accessibility(desktop)
+    failures = []
+    with harness.QuoteSim(desktop, QUOTE_SIM) as sim:
+        for name in OWN_FILES:
+            appdata, folder = config_folder(desktop, "pipe-" + name)
+            # A moved window is saved at once: config.json.tmp is written in the run too.
+            path = harness.write_config(appdata, {
+                "stocks": ["sh600519"], "flash_new_window": False,
+                "windows": {"sh600519|price": {"open": True, "x": 400, "y": 300}}})
+            os.mkfifo(os.path.join(folder, name))
+            # A release service that refuses: the notice falls back on release.json.
+            program = harness.Program(desktop, PROGRAM, appdata, endpoint=sim.endpoint,
+                                      extra_env={"LANMOOR_RELEASE_URL": REFUSING_RELEASES})
+            try:
+                program.wait_main_window(timeout=10)
+                # The first reply is what writes quotes.json.
+                wait_for(lambda: any(row[2] not in ("", "--")
+                                     for row in a11y.table_rows(program.pid) or []), 10,
+                         "a quote in the table")
+                window = wait_for(lambda: next((w for w in desktop.floating_windows(program.pid)
+                                                if desktop.viewable(w)), None),
+                                  10, "the floating window")
+                desktop.drag(window, 60, 40)
+                wait_for(lambda: harness.read_config(path)["windows"]["sh600519|price"]["x"]
+                         != 400, 10, "the moved window saved")
+                program.quit_from_tray()
+                check(program.wait_exit() == 0, "the quit did not end with 0")
+                for kept in ("quotes.json", "window_state.json"):
+                    check(os.path.isfile(os.path.join(folder, kept)), f"no {kept} written")
+            except Exception as failure:  # a program that hangs may also time out the bus
+                failures.append(f"{name}: {failure}")
+            finally:
+                program.kill()
+    check(not failures, "; ".join(failures))
+
+
 def test_a_folder_that_cannot_be_made_stops_the_start(desktop):
     blocked = os.path.join(desktop.workdir, "blocked")
     with open(blocked, "w") as out:
@@ -262,6 +305,7 @@ def main():
         tests = []
         cases = [test_unusable_files_give_the_defaults_and_a_message,
                  test_a_failed_save_is_told_and_the_next_one_writes,
+                 test_pipes_in_place_of_the_programs_files_stop_nothing,
                  test_a_folder_that_cannot_be_made_stops_the_start]
         # Thousands of windows keep the X server and the window manager busy for one to two
         # minutes on a loaded machine, the program's own part being a few seconds: on request.

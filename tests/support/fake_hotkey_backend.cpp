@@ -14,6 +14,9 @@ QString FakeHotkeyBackend::grab(QKeyCombination combination) {
     if (!refuse_reason.isEmpty()) {
         return refuse_reason;
     }
+    if (combination == taken) {
+        return hotkey_taken_reason();
+    }
     _current = combination;
     return {};
 }

@@ -16,6 +16,8 @@ public:
     int releases = 0;
     // When set, the next grabs fail with this reason.
     QString refuse_reason;
+    // Held by another program: a grab of it fails as taken.
+    std::optional<QKeyCombination> taken;
     // When set, the system offers no hotkeys at all.
     QString unavailable;
 

@@ -10,6 +10,9 @@
 QByteArray read_file(const QString& path);
 [[nodiscard]] bool write_file(const QString& path, const QByteArray& bytes);
 
+// Makes a named pipe (a FIFO) at `path`; false where the system has none in its folders.
+[[nodiscard]] bool make_named_pipe(const QString& path);
+
 // A configuration document as the tests write and read it back; a missing or unparsable file
 // reads as a discarded value, which equals no document.
 [[nodiscard]] bool write_json(const QString& path, const Json& document);

@@ -9,6 +9,7 @@ toolbar.
     test_program.py QUOTE_SIM
 """
 
+import json
 import os
 import sys
 
@@ -149,6 +150,27 @@ def test_quotes_over_https_from_a_trusted_server_only():
         program.end()
 
 
+def test_the_end_of_the_session_saves_as_the_quit_does():
+    """A log-off or a shut-down, which asks every program to save and then ends it: a user who
+    never quits from the tray keeps the main window's place all the same."""
+    with wine_desktop.Session(QUOTE_SIM) as session:
+        session.write_config(dict(CONFIG, windows={}))
+        program = session.start(session.staged_copy())
+        program.wait_main_window()
+        wait_for(lambda: ["sh600519", "sz000001"] in session.sim.requested_code_lists(), 30,
+                 "a request for the watch list")
+        kept = os.path.join(session.config_dir, "window_state.json")
+        check(not os.path.exists(kept), "window_state.json before the end of the session")
+
+        session.wine.run(["wineboot", "--end-session"], timeout=60)
+        wait_for(lambda: os.path.exists(kept), 15, "window_state.json at the end of the session")
+        with open(kept, encoding="utf-8") as source:
+            place = json.load(source)["main_window"]
+        # The size of a first run, which nothing changed.
+        check((place["width"], place["height"]) == (780, 440), f"window_state.json holds {place}")
+        program.end()
+
+
 def place(desktop, window):
     info = desktop.window_info(window) or {}
     return info.get("x"), info.get("y")
@@ -189,4 +211,5 @@ if __name__ == "__main__":
                                 test_start_at_login_switched_in_the_program_settings,
                                 test_keypad_boss_key_is_not_its_main_row_twin,
                                 test_quotes_over_https_from_a_trusted_server_only,
-                                test_second_copy_says_already_running]))
+                                test_second_copy_says_already_running,
+                                test_the_end_of_the_session_saves_as_the_quit_does]))
