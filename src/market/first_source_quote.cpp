@@ -128,3 +128,7 @@ QuoteSnapshot parse_quotes(QStringView text) {
     }
     return result;
 }
+
+bool names_unknown_code(QStringView text) {
+    return text.contains(u"v_pv_none_match=\"");
+}

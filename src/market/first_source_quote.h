@@ -18,3 +18,6 @@ inline constexpr int IDX_CHANGE_PCT = 32;
 // fields, in order of first appearance; a repeated code takes the later entry at the earlier place.
 // An entry without its closing quote or with a negative price is left out.
 QuoteSnapshot parse_quotes(QStringView text);
+// Whether a decoded reply holds the entry the provider answers for a code it does not know,
+// v_pv_none_match="1".
+bool names_unknown_code(QStringView text);

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QSslError>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -20,7 +19,6 @@ inline constexpr char QUOTE_REFERER[] = "https://gu.qq.com/";
 // Overrides the endpoint for tests and demos: an http or https URL with scheme, host and an
 // optional port, nothing else.
 inline constexpr char QUOTE_ENDPOINT_ENV[] = "LANMOOR_QUOTE_ENDPOINT";
-inline constexpr char QUOTE_USER_AGENT[] = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
 
 // The second source, asked while the first one fails; it refuses requests without its Referer.
 inline constexpr char DEFAULT_SECOND_QUOTE_ENDPOINT[] = "https://hq.sinajs.cn";
@@ -40,6 +38,8 @@ struct QuoteSource {
     QString (*request_name)(const QString& code);
     QByteArray referer;
     QuoteSnapshot (*parse)(QStringView text);
+    // Whether a decoded reply holds the entry the source gives for a code it does not know.
+    bool (*names_unknown_code)(QStringView text);
 };
 QuoteSource first_quote_source();
 QuoteSource second_quote_source();
@@ -60,6 +60,11 @@ public:
     // as one reply, so that no request line grows beyond what a server accepts.
     static constexpr qsizetype MAX_CODES_PER_REQUEST = 500;
 
+    // Why a request failed: the source answered that it knows none of the codes asked for, or
+    // there was no usable answer at all.
+    enum class Failure { NoAnswer, UnknownCodes };
+    Q_ENUM(Failure)
+
     explicit QuoteFetcher(QObject* parent = nullptr, int timeout_ms = TIMEOUT_MS,
                           QuoteSource source = first_quote_source());
 
@@ -75,11 +80,10 @@ public:
 
 signals:
     void fetched(QuoteSnapshot quotes);
-    void failed(QString message);
+    void failed(QString message, QuoteFetcher::Failure failure = QuoteFetcher::Failure::NoAnswer);
 
 private:
     void _send(const QStringList& codes);
-    void _on_ready_read();
     // Ends the request in flight; it fails with `reason`, not with the network layer's text.
     void _abort_because(const QString& reason);
     void _on_finished(QNetworkReply* reply);
@@ -90,12 +94,12 @@ private:
     QuoteSource _source;
     int _timeout_ms;
     QString _abort_reason;
-    // The faults of the server's certificate that refused the reply in flight, if any.
-    QList<QSslError> _tls_errors;
     // The codes of the list in flight: a reply's entries for any other code are dropped, so a
     // provider cannot fill memory or the count with stocks nobody asked for.
     QSet<QString> _requested;
     // The batches still to send of the list in flight, and the quotes of those already back.
     QList<QStringList> _batches_left;
     QuoteSnapshot _collected;
+    // Whether every reply of the list in flight so far named a code as unknown.
+    bool _all_named_unknown = true;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <optional>
 
 #include "config/settings.h"
@@ -38,3 +39,18 @@ private:
     int _first_failures_in_row = 0;
     int _refreshes_on_second = 0;
 };
+
+// The sources a look-up asks in turn, as the user's choice allows: automatically the second one
+// when the first fails.
+template <typename Source>
+QList<Source*> sources_in_turn(QuoteSourceChoice choice, Source* first, Source* second) {
+    switch (choice) {
+        case QuoteSourceChoice::FirstOnly:
+            return {first};
+        case QuoteSourceChoice::SecondOnly:
+            return {second};
+        case QuoteSourceChoice::Automatic:
+            break;
+    }
+    return {first, second};
+}

@@ -107,6 +107,9 @@ std::optional<Quote> quote_from(const QString& code, QStringView body) {
     return quote;
 }
 
+// An entry name is short: a longer run up to the '=' is no entry name.
+constexpr qsizetype MAX_NAME_CHARS = 3 + MAX_TICKER_CHARS;
+
 }  // namespace
 
 QuoteSnapshot parse_second_source_quotes(QStringView text) {
@@ -137,9 +140,8 @@ QuoteSnapshot parse_second_source_quotes(QStringView text) {
             from = body_at;
             continue;
         }
-        // A name is short: a longer run up to the '=' is no entry name.
         const QStringView name = text.sliced(name_at, next_equals - name_at);
-        if (name.size() > 3 + MAX_TICKER_CHARS) {
+        if (name.size() > MAX_NAME_CHARS) {
             from = name_at;
             continue;
         }
@@ -154,4 +156,23 @@ QuoteSnapshot parse_second_source_quotes(QStringView text) {
         }
     }
     return result;
+}
+
+bool second_source_names_unknown_code(QStringView text) {
+    const QStringView opening = u"hq_str_";
+    // The next '="' at or after a point, found by forward scans only, as in the parser.
+    qsizetype equals = -1;
+    for (qsizetype from = text.indexOf(opening); from >= 0; from = text.indexOf(opening, from)) {
+        from += opening.size();
+        if (equals < from) {
+            equals = text.indexOf(u"=\"", from);
+        }
+        if (equals < 0) {
+            return false;
+        }
+        if (equals - from <= MAX_NAME_CHARS && text.sliced(equals).startsWith(u"=\"\"")) {
+            return true;
+        }
+    }
+    return false;
 }

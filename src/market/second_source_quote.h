@@ -15,3 +15,6 @@
 // price, no previous close above zero or no closing quote is left out; a price of zero (no trade
 // yet) stands at the close.
 QuoteSnapshot parse_second_source_quotes(QStringView text);
+// Whether a decoded reply holds an entry with an empty body, var hq_str_<name>="";, which is
+// what the second source answers for a code it does not know.
+bool second_source_names_unknown_code(QStringView text);

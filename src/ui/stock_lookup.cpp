@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +11,17 @@
 
 #include "market/codes.h"
 #include "market/name_text.h"
-#include "market/quote_fetcher.h"
+#include "market/quote_source_switch.h"
+#include "market/suggestion_search.h"
+#include "ui/suggestion_list.h"
+
+namespace {
+
+QString not_found_text(const QString& typed) {
+    return QStringLiteral("未查询到 %1 的行情，不能添加").arg(cut_for_display(typed));
+}
+
+}  // namespace
 
 StockLookup::StockLookup(std::function<bool(const QString&)> is_watched,
                          std::function<QuoteSourceChoice()> source_choice, QWidget* parent)
@@ -18,14 +29,15 @@ StockLookup::StockLookup(std::function<bool(const QString&)> is_watched,
       _is_watched(std::move(is_watched)),
       _source_choice(std::move(source_choice)),
       _first_source(new QuoteFetcher(this)),
-      _second_source(new QuoteFetcher(this, QuoteFetcher::TIMEOUT_MS, second_quote_source())) {
+      _second_source(new QuoteFetcher(this, QuoteFetcher::TIMEOUT_MS, second_quote_source())),
+      _suggestions(new SuggestionSearch(_source_choice, this)) {
     auto* layout = new QVBoxLayout(this);
     // Laid out as if its rows stood in the window's own column.
     layout->setContentsMargins(0, 0, 0, 0);
     auto* query_row = new QHBoxLayout();
     _code_input = new QLineEdit(this);
     _code_input->setObjectName(QStringLiteral("code_input"));
-    _code_input->setPlaceholderText(QStringLiteral("输入股票代码，如 600577、00700、AAPL"));
+    _code_input->setPlaceholderText(QStringLiteral("输入代码、名称或拼音，如 600577、茅台、gzmt"));
     _code_input->setMaxLength(16);
     _query_button = new QPushButton(QStringLiteral("查询"), this);
     _query_button->setObjectName(QStringLiteral("query_button"));
@@ -48,49 +60,169 @@ StockLookup::StockLookup(std::function<bool(const QString&)> is_watched,
     _result->setTextFormat(Qt::PlainText);
     layout->addWidget(_result);
 
+    _list = new SuggestionList(this);
+    // Return, Up, Down and Esc are the field's and the list's together.
+    _code_input->installEventFilter(this);
+
     connect(_query_button, &QPushButton::clicked, this, &StockLookup::_on_query);
-    connect(_code_input, &QLineEdit::returnPressed, this, &StockLookup::_on_query);
+    // Whatever changes the text, the stock it found is no longer what a Return adds.
+    connect(_code_input, &QLineEdit::textChanged, this, [this] { _return_adds = false; });
+    connect(_code_input, &QLineEdit::textEdited, this, [this](const QString& text) {
+        _search_asked_for = false;
+        _suggestions->typed(text);
+        if (text.trimmed().isEmpty()) {
+            _list->dismiss();
+        }
+    });
     connect(_add_button, &QPushButton::clicked, this, &StockLookup::_on_add);
     for (QuoteFetcher* source : {_first_source, _second_source}) {
         connect(source, &QuoteFetcher::fetched, this, &StockLookup::_on_result);
         connect(source, &QuoteFetcher::failed, this,
-                [this, source](const QString& message) { _on_failed(message, *source); });
+                [this, source](const QString& message, QuoteFetcher::Failure failure) {
+                    _on_failed(message, failure, *source);
+                });
     }
     connect(_choices, &QComboBox::currentIndexChanged, this, &StockLookup::_show_choice);
+    connect(_suggestions, &SuggestionSearch::found, this, &StockLookup::_on_found);
+    connect(_suggestions, &SuggestionSearch::unavailable, this, &StockLookup::_on_unavailable);
+    connect(_list, &SuggestionList::picked, this, &StockLookup::_pick);
+}
+
+StockLookup::~StockLookup() {
+    delete _list;
+}
+
+bool StockLookup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _code_input) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusOut) {
+        _suggestions->cancel();
+        _list->dismiss();
+    }
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            _on_return();
+            return true;
+        case Qt::Key_Up:
+            return _list->move_choice(-1);
+        case Qt::Key_Down:
+            return _list->move_choice(1);
+        case Qt::Key_Escape:
+            if (_list->isHidden()) {
+                return false;
+            }
+            _suggestions->cancel();
+            _list->dismiss();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void StockLookup::offer_taken() {
+    const Quote* quote = _answers.find(_choices->currentData().toString());
+    _result->setText(quote
+                         ? QStringLiteral("已加入自选：") + isolated(cut_for_display(quote->name)) +
+                               QChar(0x3000) + strip_prefix(quote->code)
+                         : QStringLiteral("已加入自选"));
+    _answers = {};
+    _choices->clear();
+    _choices->setVisible(false);
     _add_button->setEnabled(false);
+    _return_adds = false;
+    _suggestions->cancel();
+    _list->dismiss();
+    _code_input->clear();
+}
+
+void StockLookup::_on_return() {
+    if (_busy()) {
+        return;
+    }
+    if (const std::optional<Suggestion> chosen = _list->choice_for(_code_input->text())) {
+        _pick(*chosen);
+    } else if (_add_button->isEnabled() && _return_adds) {
+        _on_add();
+    } else {
+        _on_query();
+    }
 }
 
 void StockLookup::_on_query() {
-    const QStringList codes = lookup_codes(_code_input->text());
-    if (codes.isEmpty()) {
-        _result->setText(QStringLiteral("请输入股票代码：A 股 6 位数字、港股 5 位数字或美股代码"));
+    const QString typed = _code_input->text().trimmed();
+    if (typed.isEmpty()) {
+        _result->setText(QStringLiteral("请输入股票代码、名称或拼音"));
         _add_button->setEnabled(false);
         return;
     }
-    if (_first_source->busy() || _second_source->busy()) {
+    if (_busy()) {
         return;
     }
+    _list->dismiss();
+    const QStringList codes = lookup_codes(typed);
+    if (codes.isEmpty()) {
+        // A name or pinyin: its suggestions at once, without waiting for the pause.
+        _search_asked_for = true;
+        _suggestions->search_now(typed);
+        return;
+    }
+    _suggestions->cancel();
+    _look_up(codes, typed);
+}
+
+void StockLookup::_pick(const Suggestion& suggestion) {
+    if (_busy()) {
+        return;
+    }
+    _suggestions->cancel();
+    _list->dismiss();
+    _look_up({suggestion.code}, strip_prefix(suggestion.code));
+}
+
+void StockLookup::_on_found(const QString& text, const QList<Suggestion>& suggestions) {
+    if (text != _code_input->text().trimmed()) {
+        return;
+    }
+    if (!suggestions.isEmpty()) {
+        _list->show_suggestions(text, suggestions, _code_input);
+    } else {
+        _list->dismiss();
+        if (_search_asked_for) {
+            _result->setText(not_found_text(text));
+            _add_button->setEnabled(false);
+        }
+    }
+    _search_asked_for = false;
+}
+
+void StockLookup::_on_unavailable(const QString& text) {
+    if (text == _code_input->text().trimmed()) {
+        _search_asked_for = false;
+        _list->show_unavailable(_code_input);
+    }
+}
+
+bool StockLookup::_busy() const {
+    return _first_source->busy() || _second_source->busy();
+}
+
+void StockLookup::_look_up(const QStringList& codes, const QString& typed) {
     _pending_codes = codes;
-    _pending_text = _code_input->text().trimmed();
+    _pending_text = typed;
+    _return_adds = true;
+    _failures.clear();
+    _named_unknown = false;
     _answers = {};
     _choices->clear();
     _choices->setVisible(false);
     _add_button->setEnabled(false);
     _result->setText(QStringLiteral("查询中…"));
-    switch (_source_choice()) {
-        case QuoteSourceChoice::Automatic:
-            _sources_left = {_first_source, _second_source};
-            break;
-        case QuoteSourceChoice::FirstOnly:
-            _sources_left = {_first_source};
-            break;
-        case QuoteSourceChoice::SecondOnly:
-            _sources_left = {_second_source};
-            break;
-    }
+    _sources_left = sources_in_turn(_source_choice(), _first_source, _second_source);
     _ask_next_source();
 }
 
@@ -115,8 +247,7 @@ void StockLookup::_on_result(const QuoteSnapshot& quotes) {
     _choices->clear();
     if (_answers.empty()) {
         _choices->setVisible(false);
-        _result->setText(
-            QStringLiteral("未查询到 %1 的行情，不能添加").arg(cut_for_display(_pending_text)));
+        _result->setText(not_found_text(_pending_text));
         return;
     }
     for (const Quote& quote : _answers) {
@@ -148,19 +279,27 @@ void StockLookup::_show_choice() {
     _result->setText(text);
 }
 
-void StockLookup::_on_failed(const QString& message, const QuoteFetcher& source) {
+void StockLookup::_on_failed(const QString& message, QuoteFetcher::Failure failure,
+                             const QuoteFetcher& source) {
+    // The source named as the status line names it.
+    _failures.append(cut_for_display(message) + QStringLiteral(" · ") + source.source().name);
+    _named_unknown = _named_unknown || failure == QuoteFetcher::Failure::UnknownCodes;
     if (!_sources_left.isEmpty()) {
         _ask_next_source();
         return;
     }
-    // The source named as the status line names it.
-    _result->setText(QStringLiteral("查询失败：%1 · %2，不能添加")
-                         .arg(cut_for_display(message), source.source().name));
     _add_button->setEnabled(false);
+    // A source that answered that it knows none of the codes has the last word: the code is
+    // no stock's, whatever became of the other request.
+    _result->setText(_named_unknown
+                         ? not_found_text(_pending_text)
+                         : QStringLiteral("查询失败：%1，不能添加").arg(_failures.join(u'；')));
 }
 
 void StockLookup::_on_add() {
+    // A copy: taking the offer clears the answers while the receiver still reads the code.
     if (const Quote* quote = _answers.find(_choices->currentData().toString())) {
-        emit add_requested(quote->code);
+        const QString code = quote->code;
+        emit add_requested(code);
     }
 }

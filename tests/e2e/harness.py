@@ -412,6 +412,9 @@ class Program:
         # Port 9 refuses: a program told of no source never reaches the internet.
         env["LANMOOR_QUOTE_ENDPOINT"] = endpoint or "http://127.0.0.1:9"
         env["LANMOOR_SECOND_QUOTE_ENDPOINT"] = second_endpoint or "http://127.0.0.1:9"
+        # Each source's suggestions where its quotes are: the simulator answers both.
+        env["LANMOOR_SUGGEST_ENDPOINT"] = env["LANMOOR_QUOTE_ENDPOINT"]
+        env["LANMOOR_SECOND_SUGGEST_ENDPOINT"] = env["LANMOOR_SECOND_QUOTE_ENDPOINT"]
         env.update(extra_env or {})
         self.process = desktop._spawn([binary], env=env)
         self.pid = self.process.pid

@@ -14,10 +14,6 @@
 
 namespace {
 
-// A Windows program cannot serve TLS under Wine, nor trust an authority it brings itself.
-constexpr char NO_TLS_SERVER_UNDER_WINE[] =
-    "Wine finds no certificate to serve TLS with (wine_differences/certificates_a_program_brings)";
-
 const QString BAD_REPLY = QStringLiteral("接口返回数据异常（代码可能无效）");
 const QString TOO_LARGE = QStringLiteral("接口返回数据过大");
 
@@ -396,6 +392,40 @@ private slots:
             QCOMPARE(message, QStringLiteral("请求超时（0.2 秒）"));
             QCOMPARE(fetcher.timeout_text(), message);
         }
+    }
+
+    // A source that answers that it knows none of the codes is told apart from one that gave
+    // no usable answer; a code it does know among them makes the request a success.
+    void tells_unknown_codes_from_no_answer_data() {
+        QTest::addColumn<bool>("second_source");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QuoteFetcher::Failure>("failure");
+        using Failure = QuoteFetcher::Failure;
+        QTest::newRow("first, unknown codes") << false << "unknown" << Failure::UnknownCodes;
+        QTest::newRow("second, unknown codes") << true << "unknown" << Failure::UnknownCodes;
+        QTest::newRow("first, HTML page") << false << "html" << Failure::NoAnswer;
+        QTest::newRow("second, empty body") << true << "empty" << Failure::NoAnswer;
+        QTest::newRow("first, HTTP 500") << false << "500" << Failure::NoAnswer;
+    }
+    void tells_unknown_codes_from_no_answer() {
+        QFETCH(bool, second_source);
+        QFETCH(QString, setup);
+        QFETCH(QuoteFetcher::Failure, failure);
+        ScopedEnv second_endpoint(SECOND_QUOTE_ENDPOINT_ENV, _sim->endpoint().toLatin1());
+        QuoteFetcher fetcher(nullptr, QuoteFetcher::TIMEOUT_MS,
+                             second_source ? second_quote_source() : first_quote_source());
+        QSignalSpy failed(&fetcher, &QuoteFetcher::failed);
+        QSignalSpy fetched(&fetcher, &QuoteFetcher::fetched);
+        _sim->options().html_page = setup == "html";
+        _sim->options().empty_body = setup == "empty";
+        _sim->options().http_status = setup == "500" ? 500 : 200;
+        QVERIFY(fetcher.fetch({"sh999999", "usUSB"}));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        QCOMPARE(failed.first().at(1).value<QuoteFetcher::Failure>(), failure);
+
+        _sim->options() = {};
+        QVERIFY(fetcher.fetch({"sh999999", "sh600519"}));
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.size(), 1, 10000);
     }
 
     // A redirect is followed within the provider's host only, and never from https to http.

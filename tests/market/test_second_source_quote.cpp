@@ -147,6 +147,14 @@ private slots:
 
     // Funds, ETFs and bonds keep three decimals, as the first source gives them; the change
     // percent is rounded half away from zero on the exact decimal values.
+    // The empty entry of a code the source does not know, among recorded entries or alone.
+    void an_unknown_codes_entry_is_seen() {
+        QVERIFY(second_source_names_unknown_code(CUT_REPLY_2026_10_02));
+        QVERIFY(second_source_names_unknown_code(EVERY_MARKET_2026_11_02));
+        QVERIFY(!second_source_names_unknown_code(INDEX_2011));
+        QVERIFY(!second_source_names_unknown_code(u"<html>var x=\"\";</html>"));
+    }
+
     void decimals_by_instrument_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("price");

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "market/monitor.h"
 #include "market/quote_fetcher.h"
+#include "market/suggestion_fetcher.h"
 #include "model/quote_table_model.h"
 #include "model/watch_list.h"
 #include "platform/hotkey.h"
@@ -24,6 +25,9 @@ WindowRig::WindowRig(const Json& document) {
     endpoint = std::make_unique<ScopedEnv>(QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
     second_endpoint =
         std::make_unique<ScopedEnv>(SECOND_QUOTE_ENDPOINT_ENV, sim.endpoint().toUtf8());
+    suggest_endpoint = std::make_unique<ScopedEnv>(SUGGEST_ENDPOINT_ENV, sim.endpoint().toUtf8());
+    second_suggest_endpoint =
+        std::make_unique<ScopedEnv>(SECOND_SUGGEST_ENDPOINT_ENV, sim.endpoint().toUtf8());
     config = std::make_unique<ConfigStore>(path);
     config->load();
     fetcher = std::make_unique<QuoteFetcher>(nullptr, 2000);
@@ -125,6 +129,15 @@ Json WindowRig::saved_document() const {
     }
     const Json document = read_json(path);
     return document.is_object() ? document : Json::object();
+}
+
+QStringList WindowRig::saved_stocks() const {
+    const Json document = saved_document();
+    QStringList codes;
+    for (const Json& code : json_member(document, "stocks")) {
+        codes << QString::fromStdString(code.get<std::string>());
+    }
+    return codes;
 }
 
 QSystemTrayIcon* WindowRig::tray_icon() const {

@@ -41,7 +41,8 @@ class TrayIcon;
 class WatchList;
 
 // The main window with everything it talks to and the controllers between them, wired as the
-// application wires them, against the simulator on 127.0.0.1, a fake clock, a fake boss-key
+// application wires them, against the simulator on 127.0.0.1 (both sources' quotes and
+// suggestions), a fake clock, a fake boss-key
 // backend (no key registered) and a configuration in a temporary folder.
 struct WindowRig {
     explicit WindowRig(const Json& document = Json::object());
@@ -67,6 +68,8 @@ struct WindowRig {
     QString status() const;
     QAction* toolbar_action(const QString& text) const;
     Json saved_document() const;
+    // The watch list as saved.
+    QStringList saved_stocks() const;
     QSystemTrayIcon* tray_icon() const;
     QAction* tray_entry(const QString& text) const;
     // A reply of the monitor's own request, with the schedule stopped after it so that the
@@ -107,6 +110,8 @@ struct WindowRig {
     FakeClock clock{china_date_time(QDate(2024, 1, 8), QTime(10, 0))};
     std::unique_ptr<ScopedEnv> endpoint;
     std::unique_ptr<ScopedEnv> second_endpoint;
+    std::unique_ptr<ScopedEnv> suggest_endpoint;
+    std::unique_ptr<ScopedEnv> second_suggest_endpoint;
     FakeHotkeyBackend* fake_hotkey = nullptr;
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<QuoteFetcher> fetcher;

@@ -60,14 +60,6 @@ struct Rig : WindowRig {
         QVERIFY(add_button()->isEnabled());
         QTest::mouseClick(add_button(), Qt::LeftButton);
     }
-    QStringList saved_stocks() const {
-        const Json document = saved_document();
-        QStringList codes;
-        for (const Json& code : json_member(document, "stocks")) {
-            codes << QString::fromStdString(code.get<std::string>());
-        }
-        return codes;
-    }
 };
 
 // What a look-up of 600519 shows when found: the name inside an isolate, so that no name can move
@@ -180,13 +172,12 @@ void TestMainWindow::look_up_texts_data() {
         << true;
     QTest::newRow("ticker in lower case")
         << "aapl" << QStringLiteral("^\u2068苹果\u2069\u3000AAPL\u3000现价 \\d+\\.\\d\\d$") << true;
-    QTest::newRow("no code at all")
-        << "+-" << QStringLiteral("^请输入股票代码：A 股 6 位数字、港股 5 位数字或美股代码$")
-        << false;
+    QTest::newRow("nothing typed")
+        << "  " << QStringLiteral("^请输入股票代码、名称或拼音$") << false;
+    QTest::newRow("no code and no name")
+        << "+-" << QStringLiteral("^未查询到 \\+- 的行情，不能添加$") << false;
     QTest::newRow("unknown number")
-        << "999999"
-        << QStringLiteral("^查询失败：接口返回数据异常（代码可能无效） · 备用行情源，不能添加$")
-        << false;
+        << "999999" << QStringLiteral("^未查询到 999999 的行情，不能添加$") << false;
 }
 
 void TestMainWindow::look_up_texts() {
@@ -194,9 +185,10 @@ void TestMainWindow::look_up_texts() {
     QFETCH(QString, pattern);
     QFETCH(bool, can_add);
     Rig rig;
-    rig.look_up_and_wait(input);
-    QVERIFY2(QRegularExpression(pattern).match(rig.result()->text()).hasMatch(),
-             qPrintable(rig.result()->text()));
+    rig.look_up(input);
+    // A text that is no code goes to the suggestions, which find nothing.
+    QTRY_VERIFY2_WITH_TIMEOUT(QRegularExpression(pattern).match(rig.result()->text()).hasMatch(),
+                              qPrintable(rig.result()->text()), 5000);
     QCOMPARE(rig.add_button()->isEnabled(), can_add);
 }
 
@@ -1022,7 +1014,7 @@ void TestMainWindow::outside_texts_are_plain_and_cut_for_display() {
              QChar(0x2068) + shown + QChar(0x2069) + QStringLiteral("\u3000600519\u3000现价 1.00"));
 
     // The table cuts the same way.
-    rig.add(QStringLiteral("600519"));
+    QTest::mouseClick(rig.add_button(), Qt::LeftButton);
     rig.window->show();
     emit rig.monitor->quotes_updated(reply);
     QCOMPARE(rig.text(0, 0), shown);

@@ -57,8 +57,10 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Answers GET /q=<codes> on 127.0.0.1 with GBK quote entries whose prices wander, and\n"
-        "GET /list=<names> as the second source does (403 without its Referer).\n"
+        "Answers GET /q=<codes> on 127.0.0.1 with GBK quote entries whose prices wander,\n"
+        "GET /list=<names> as the second source does (403 without its Referer), and both\n"
+        "sources' suggestions of its stocks: GET /s3/?v=2&q=<text>&t=all and\n"
+        "GET /suggest/type=&key=<text>.\n"
         "Prints the address it listens on, then each request's line and headers, and each\n"
         "connection that closed without a request (over HTTPS: a refused certificate)."));
     parser.addHelpOption();

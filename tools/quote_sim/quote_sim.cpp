@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -142,6 +144,50 @@ QString code_of_second_form_name(const QString& name) {
     return name;
 }
 
+// The stocks a suggestion interface offers for a text, in the simulator's order.
+std::vector<const SimStock*> suggested_stocks(const QString& text) {
+    const QString typed = text.trimmed().toLower();
+    std::vector<const SimStock*> found;
+    for (const SimStock& stock : sim_stocks()) {
+        const QString number = stock.code.mid(2).toLower();
+        if (!typed.isEmpty() && found.size() < 10 &&
+            (stock.name.contains(typed, Qt::CaseInsensitive) || stock.pinyin.startsWith(typed) ||
+             number.startsWith(typed) || number.endsWith(typed) ||
+             stock.code.toLower().startsWith(typed))) {
+            found.push_back(&stock);
+        }
+    }
+    return found;
+}
+
+// The name as the first source writes it: ASCII, every other character a \uXXXX escape.
+QByteArray escaped_name(const QString& name) {
+    QByteArray escaped;
+    for (const QChar ch : name) {
+        escaped += ch.unicode() < 0x80
+                       ? QByteArray(1, static_cast<char>(ch.unicode()))
+                       : "\\u" + QByteArray::number(ch.unicode(), 16).rightJustified(4, '0');
+    }
+    return escaped;
+}
+
+// The first source's kind of a stock: the STAR Market and ChiNext are boards of their own.
+QByteArray first_suggestion_kind(const SimStock& stock) {
+    switch (stock.kind) {
+        case SimKind::Index:
+            return "ZS";
+        case SimKind::HongKong:
+        case SimKind::US:
+            return "GP";
+        case SimKind::Stock:
+            break;
+    }
+    if (stock.code.startsWith(u"sh688")) {
+        return "GP-A-KCB";
+    }
+    return stock.code.startsWith(u"sz30") ? "GP-A-CYB" : "GP-A";
+}
+
 QByteArray status_text(int status) {
     switch (status) {
         case 200:
@@ -180,6 +226,24 @@ QByteArray response(int status, const QByteArray& content_type, const QByteArray
            body;
 }
 
+// The form of a request by its target; none for a target of no form.
+std::optional<SimForm> form_of(const QByteArray& target) {
+    const std::pair<const char*, SimForm> forms[] = {{"/q=", SimForm::First},
+                                                     {"/list=", SimForm::Second},
+                                                     {"/s3/", SimForm::FirstSuggestion},
+                                                     {"/suggest/", SimForm::SecondSuggestion}};
+    for (const auto& [start, form] : forms) {
+        if (target.startsWith(start)) {
+            return form;
+        }
+    }
+    return std::nullopt;
+}
+
+bool form_is(const std::optional<SimForm>& form, SimForm expected) {
+    return form.has_value() && *form == expected;
+}
+
 // HTTP/1.1 keeps the connection unless the client asks to close it, as the real server does.
 bool wants_keep_alive(const SimRequest& request) {
     return request.header("Connection").compare("close", Qt::CaseInsensitive) != 0;
@@ -202,6 +266,19 @@ QStringList SimRequest::list_names() const {
     }
     const QString list = QString::fromLatin1(target.mid(6));
     return list.isEmpty() ? QStringList() : list.split(u',');
+}
+
+QString SimRequest::suggestion_text() const {
+    const QUrl url(QString::fromLatin1(target));
+    if (target.startsWith("/s3/")) {
+        return QUrlQuery(url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    }
+    const QByteArray key = "&key=";
+    const qsizetype at = target.indexOf(key);
+    if (!target.startsWith("/suggest/") || at < 0) {
+        return {};
+    }
+    return QUrl::fromPercentEncoding(target.mid(at + key.size()));
 }
 
 QStringList SimRequest::codes() const {
@@ -518,6 +595,39 @@ QByteArray QuoteSimServer::second_form_body(const QStringList& names) {
     return body;
 }
 
+QByteArray QuoteSimServer::first_suggestion_body(const QString& text) {
+    QList<QByteArray> records;
+    for (const SimStock* stock : suggested_stocks(text)) {
+        const QByteArray code =
+            stock->kind == SimKind::US ? stock->symbol.toLower() : stock->code.mid(2).toLatin1();
+        records.append(stock->code.left(2).toLatin1() + '~' + code + '~' +
+                       escaped_name(stock->name) + '~' + stock->pinyin.toLatin1() + '~' +
+                       first_suggestion_kind(*stock));
+    }
+    return "v_hint=\"" + (records.isEmpty() ? QByteArray("N") : records.join('^')) + "\";\n";
+}
+
+QByteArray QuoteSimServer::second_suggestion_body(const QString& text) {
+    QList<QByteArray> records;
+    for (const SimStock* stock : suggested_stocks(text)) {
+        QByteArray type = "11";
+        QByteArray code = stock->code.mid(2).toLatin1();
+        QByteArray full_code = stock->code.toLatin1();
+        if (stock->kind == SimKind::HongKong) {
+            type = "31";
+            full_code = code;
+        } else if (stock->kind == SimKind::US) {
+            type = "41";
+            code = code.toLower();
+            full_code = code;
+        }
+        const QByteArray& name = stock->name_gbk;
+        records.append(name + ',' + type + ',' + code + ',' + full_code + ',' + name + ",," + name +
+                       ",99,1,,,");
+    }
+    return "var suggestvalue=\"" + records.join(';') + "\";\n";
+}
+
 void QuoteSimServer::_on_new_connection() {
     while (QTcpSocket* socket = _server->nextPendingConnection()) {
         ++_connections;
@@ -579,23 +689,27 @@ void QuoteSimServer::_answer(QTcpSocket* socket, const SimRequest& request) {
     const auto send = [&](int status, const QByteArray& body) {
         socket->write(response(status, text_type, body, body.size(), keep_alive));
     };
-    const std::optional<SimForm> form =
-        request.target.startsWith("/q=")      ? std::optional<SimForm>(SimForm::First)
-        : request.target.startsWith("/list=") ? std::optional<SimForm>(SimForm::Second)
-                                              : std::nullopt;
+    const std::optional<SimForm> form = form_of(request.target);
+    const bool suggestion_form =
+        form_is(form, SimForm::FirstSuggestion) || form_is(form, SimForm::SecondSuggestion);
     if (request.method != "GET") {
         send(405, html_page(405));
     } else if (_options.http_status != 200) {
         send(_options.http_status, html_page(_options.http_status));
     } else if (!form) {
         send(404, html_page(404));
-    } else if (form == _options.failing_form) {
+    } else if ((_options.failing_form && form_is(form, *_options.failing_form)) ||
+               (_options.suggestions_down && suggestion_form)) {
         send(503, html_page(503));
-    } else if (form == SimForm::Second &&
+    } else if (form_is(form, SimForm::Second) &&
                !request.header("Referer").startsWith("https://finance.sina.com.cn")) {
         send(403, html_page(403));
-    } else if (form == SimForm::Second) {
+    } else if (form_is(form, SimForm::Second)) {
         send(200, second_form_body(request.list_names()));
+    } else if (form_is(form, SimForm::FirstSuggestion)) {
+        send(200, first_suggestion_body(request.suggestion_text()));
+    } else if (form_is(form, SimForm::SecondSuggestion)) {
+        send(200, second_suggestion_body(request.suggestion_text()));
     } else {
         const QByteArray body = reply_body(request.codes());
         if (_options.close_mid_body) {

@@ -17,9 +17,10 @@ class QSslKey;
 class QTcpSocket;
 class TlsListener;
 
-// The two request forms the simulator answers: the first source's "/q=<codes>" and the second
-// source's "/list=<names>".
-enum class SimForm { First, Second };
+// The request forms the simulator answers: the first source's quotes "/q=<codes>" and
+// suggestions "/s3/?v=2&q=<text>&t=all", the second source's quotes "/list=<names>" and
+// suggestions "/suggest/type=&key=<text>".
+enum class SimForm { First, Second, FirstSuggestion, SecondSuggestion };
 
 // What the simulator does with the next requests; tests change it between requests.
 struct QuoteSimOptions {
@@ -47,6 +48,7 @@ struct QuoteSimOptions {
     int unrequested_entries = 0;          // this many entries more, for codes nobody asked for, new
                                           // ones in every reply
     std::optional<SimForm> failing_form;  // requests of this form answer 503
+    bool suggestions_down = false;        // requests of both suggestion forms answer 503
 };
 
 // One request as it arrived.
@@ -61,6 +63,8 @@ struct SimRequest {
     QStringList codes() const;
     // The second source's names after "/list=", as sent.
     QStringList list_names() const;
+    // The text a suggestion request of either form asks for, decoded; empty for other requests.
+    QString suggestion_text() const;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 that answers "/q=<codes>" like the quote provider:
@@ -96,6 +100,11 @@ public:
     QByteArray entry(const SimStock& stock, const QString& name);
     // The second source's reply body for these names ("sh600519", "rt_hk00700", "gb_aapl").
     QByteArray second_form_body(const QStringList& names);
+    // The suggestion replies of both forms for a text: the stocks whose name holds it, or whose
+    // pinyin initials or market code begin with it, or whose code begins or ends with it, at most
+    // ten.
+    static QByteArray first_suggestion_body(const QString& text);
+    static QByteArray second_suggestion_body(const QString& text);
 
 signals:
     void request_received(const SimRequest& request);

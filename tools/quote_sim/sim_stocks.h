@@ -14,6 +14,7 @@ struct SimStock {
     QString code;  // market code, "sh600519", "hk00700", "usAAPL"
     QString name;
     QByteArray name_gbk;
+    QString pinyin;  // initials of the name's pinyin, "gzmt"
     qint64 prev_close_cents;
     SimKind kind = SimKind::Stock;
     QByteArray symbol;  // the provider's code field of a US stock, "AAPL.OQ"
